@@ -1,0 +1,19 @@
+// The machine's shared settings records, which every voice reads through one reference.
+#pragma once
+
+#include "params/oscillator_settings.h"
+#include "voice/envelope_settings.h"
+#include "voice/filter_settings.h"
+
+struct RebuildPair;
+
+struct SettingsBank {
+  OscillatorSettings osc1_settings;
+  OscillatorSettings osc2_settings;
+  FilterSettings filter_settings;
+  EnvelopeSettings amp_env_settings;
+  EnvelopeSettings osc1_env_settings;
+  EnvelopeSettings osc2_env_settings;
+  EnvelopeSettings filter_env_settings;
+  RebuildPair* rebuild_ref = nullptr;  // where the smoothing step queues stale tables
+};
