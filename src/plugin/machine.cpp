@@ -1,0 +1,163 @@
+// The machine's operations: creation and teardown, the render pass, tick, stop, commands.
+#include "plugin/machine.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "params/block_reader.h"
+#include "params/parameter_decoding.h"
+#include "params/value_display.h"
+#include "plugin/platform.h"
+#include "voice/phase_scale.h"
+
+namespace {
+
+// Where each group starts in the global block.
+constexpr int kOsc1Group = 0;
+constexpr int kOsc1Pitch = 9;
+constexpr int kOsc1Env = 11;
+constexpr int kOsc1Mix = 15;
+constexpr int kOsc2Group = 17;
+constexpr int kOsc2Pitch = 26;
+constexpr int kOsc2Double = 28;
+constexpr int kOsc2DblPitch = 30;
+constexpr int kOsc2DblPitchLin = 32;
+constexpr int kOsc2Env = 34;
+constexpr int kOsc2Mix = 38;
+constexpr int kFilterGroup = 40;
+constexpr int kFilterEnv = 49;
+constexpr int kAmpEnv = 53;
+
+constexpr double kWordScale = 1.0 / 32768.0;  // exact: a multiplication by 2^-15
+constexpr double kDetuneHzPerStep = 20.0 / 16384.0;
+
+// Words the pitch, level and detune words read unsigned, so that 32768 keeps its value.
+void decode_level_word(SmoothedValue& field, const uint8_t* bytes) {
+  const uint16_t word = read_word(bytes);
+  if (word != kNoWord) field.target = word * kWordScale;
+}
+
+}  // namespace
+
+Machine::Machine() : table_builder(table_store), rebuild(table_builder) {
+  settings.rebuild_ref = &rebuild;
+  for (auto& voice : voices) voice = std::make_unique<Voice>(settings);
+}
+
+MachineBase* Machine::destroy(int32_t flags) {
+  for (auto& voice : voices) voice.reset();
+  rebuild.rebuild_queue.release();
+  table_builder.release_arrays();
+  table_store.release_all();
+  MachineBase* const self = this;
+  if (flags & 1) delete this;
+  return self;
+}
+
+void Machine::update_timing() {
+  if (timing == nullptr) return;
+  // A rate of 0 or less would divide by zero; keep the last valid one (44100 at first).
+  if (timing->sample_rate > 0) sample_rate = timing->sample_rate;
+  // Trigger delays multiply this by up to 127 in 32-bit arithmetic; no valid tick is
+  // anywhere near that long.
+  samples_per_tick = std::clamp(timing->samples_per_tick, 0, INT32_MAX / 256);
+}
+
+void Machine::initialise(int32_t) {
+  update_timing();
+  phase_scale = 4294967296.0 / sample_rate;
+  smooth_settings();
+  RebuildQueue& queue = rebuild.rebuild_queue;
+  while (!queue.empty()) {
+    const int32_t waiting = queue.size();
+    rebuild.rebuild_next();
+    // A build that cannot get its block stays queued; leave it to render, do not spin.
+    if (queue.size() == waiting) break;
+  }
+}
+
+void Machine::smooth_settings() {
+  if (settings.osc1_settings.smooth()) rebuild.append(settings.osc1_settings);
+  if (settings.osc2_settings.smooth()) rebuild.append(settings.osc2_settings);
+  settings.filter_settings.smooth();
+}
+
+void Machine::tick() {
+  update_timing();
+  const double sr = sample_rate;
+  const uint8_t* const block = global_block;
+  OscillatorSettings& osc1 = settings.osc1_settings;
+  OscillatorSettings& osc2 = settings.osc2_settings;
+
+  decode_oscillator_params(osc1, block + kOsc1Group);
+  decode_oscillator_params(osc2, block + kOsc2Group);
+  decode_filter_params(settings.filter_settings, block + kFilterGroup, sr);
+  decode_envelope_params(settings.amp_env_settings, block + kAmpEnv, sr);
+  decode_envelope_params(settings.osc1_env_settings, block + kOsc1Env, sr);
+  decode_envelope_params(settings.osc2_env_settings, block + kOsc2Env, sr);
+  decode_envelope_params(settings.filter_env_settings, block + kFilterEnv, sr);
+
+  decode_level_word(osc1.pitch, block + kOsc1Pitch);
+  decode_level_word(osc1.mix, block + kOsc1Mix);
+  decode_level_word(osc2.pitch, block + kOsc2Pitch);
+  decode_level_word(osc2.double_level, block + kOsc2Double);
+  decode_level_word(osc2.double_pitch, block + kOsc2DblPitch);
+  const uint16_t detune = read_word(block + kOsc2DblPitchLin);
+  if (detune != kNoWord) osc2.double_pitch_lin.target = (detune - 16384) * kDetuneHzPerStep;
+  decode_level_word(osc2.mix, block + kOsc2Mix);
+
+  for (int32_t i = 0; i < track_count; ++i) {
+    const uint8_t* row = track_rows + kTrackParamsSize * static_cast<size_t>(i);
+    if (row[0] == 0) continue;  // no note: the row's velocity and delay mean nothing
+    voices[static_cast<size_t>(i)]->schedule_trigger(row[0], row[1], row[2], samples_per_tick,
+                                                     sample_rate);
+  }
+}
+
+bool Machine::render(float* out, int32_t count, int32_t) {
+  smooth_settings();
+  rebuild.rebuild_next();
+  const size_t active = static_cast<size_t>(track_count);
+  for (size_t i = 0; i < active; ++i) voices[i]->update_frequencies();
+  // The host never passes a negative count; treat one as nothing to render.
+  if (count <= 0) return false;
+
+  float scratch[kChunkSize];
+  bool sounded = false;
+  for (int32_t p = 0; p < count;) {
+    const int32_t m = std::min(count - p, kChunkSize);
+    float* const chunk = out + p;
+    bool written = false;
+    for (size_t i = 0; i < active; ++i) {
+      if (!written) {
+        written = voices[i]->render_chunk(chunk, m);
+      } else if (voices[i]->render_chunk(scratch, m)) {
+        for (int32_t k = 0; k < m; ++k) chunk[k] += scratch[k];
+      }
+    }
+    if (!written) std::fill(chunk, chunk + m, 0.0f);
+    sounded = sounded || written;
+    p += m;
+  }
+  return sounded;
+}
+
+void Machine::stop() {
+  update_timing();
+  for (int32_t i = 0; i < track_count; ++i) {
+    voices[static_cast<size_t>(i)]->schedule_trigger(255, 255, 0, samples_per_tick, sample_rate);
+  }
+}
+
+void Machine::run_command(int32_t index) {
+  if (index == 0) show_message("About zu tesslo", "zu tesslo beta 2\n\n");
+}
+
+void Machine::set_track_count(int32_t count) {
+  // The machine has 16 voices and announces 16 tracks at most.
+  track_count = std::clamp(count, 0, kMaxTracks);
+}
+
+const char* Machine::describe_value(uint32_t index, int32_t value) {
+  return describe_parameter_value(index, value);
+}

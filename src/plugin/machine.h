@@ -1,0 +1,47 @@
+// One instance of the synthesiser: 16 voices, the wave-table machinery and shared settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "plugin/machine_base.h"
+#include "voice/settings_bank.h"
+#include "voice/voice.h"
+#include "wavesynth/rebuild_pair.h"
+#include "wavesynth/table_builder.h"
+#include "wavesynth/table_store.h"
+
+class Machine final : public MachineBase {
+ public:
+  // Throws std::bad_alloc when any part cannot be obtained; what was made is released.
+  Machine();
+
+  MachineBase* destroy(int32_t flags) override;
+  void initialise(int32_t unused) override;
+  void tick() override;
+  bool render(float* out, int32_t count, int32_t unused) override;
+  void stop() override;
+  void run_command(int32_t index) override;
+  void set_track_count(int32_t count) override;
+  const char* describe_value(uint32_t index, int32_t value) override;
+
+  // The control-rate step that initialise and render open with.
+  void smooth_settings();
+
+  std::array<std::unique_ptr<Voice>, kMaxTracks> voices;
+  int32_t track_count = 1;
+  TableStore table_store;
+  TableBuilder table_builder;
+  RebuildPair rebuild;  // builder_ref and rebuild_queue
+  SettingsBank settings;
+
+  static constexpr int32_t kChunkSize = 32;
+
+ private:
+  // Copies the host's timing values in the form the engine can use without harm.
+  void update_timing();
+
+  int32_t sample_rate = 44100;
+  int32_t samples_per_tick = 0;
+};

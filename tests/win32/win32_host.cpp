@@ -1,0 +1,131 @@
+// The Windows test host: loads the DLL as the tracker does and checks what it sees.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "machine_library.h"
+#include "plugin/expected_parameters.h"
+#include "slot_calls.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const char* what, long detail = 0) {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    std::printf("FAILED: %s (%ld)\n", what, detail);
+  }
+}
+
+int32_t int_at(const void* record, int offset) {
+  int32_t value;
+  std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, 4);
+  return value;
+}
+
+const char* text_at(const void* record, int offset) {
+  const char* value;
+  std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, 4);
+  return value;
+}
+
+bool same_text(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b) == 0; }
+
+void check_description(const void* info) {
+  const int32_t ints[] = {1, 15, 0, 1, 16, 38, 3};
+  for (int i = 0; i < 7; ++i) check(int_at(info, 4 * i) == ints[i], "MachineInfo integer", 4 * i);
+  check(int_at(info, 32) == 0, "attribute_count");
+  check(int_at(info, 36) == 0, "attribute_table is null");
+  check(same_text(text_at(info, 40), "zu tesslo"), "full_name");
+  check(same_text(text_at(info, 44), "tesslo"), "short_name");
+  check(text_at(info, 48) != nullptr && text_at(info, 48)[0] != 0, "author");
+  check(same_text(text_at(info, 52), "About zu tesslo..."), "command_labels");
+  check(int_at(info, 56) == 0, "final_field");
+
+  const uint8_t* table;
+  std::memcpy(&table, static_cast<const uint8_t*>(info) + 28, 4);
+  for (int i = 0; i < 41; ++i) {
+    const void* row;
+    std::memcpy(&row, table + 4 * i, 4);
+    const ExpectedParameter& want = kExpectedParameters[i];
+    check(int_at(row, 0) == want.type, "param_type", i);
+    check(same_text(text_at(row, 4), want.name), "name", i);
+    check(same_text(text_at(row, 8), want.description), "description", i);
+    check(int_at(row, 12) == want.min, "min_value", i);
+    check(int_at(row, 16) == want.max, "max_value", i);
+    check(int_at(row, 20) == want.no_value, "no_value", i);
+    check(int_at(row, 24) == want.flags, "param_flags", i);
+    check(int_at(row, 28) == want.default_value, "default_value", i);
+  }
+}
+
+void check_instance(const SlotCalls& machine) {
+  const auto* start = static_cast<const uint8_t*>(machine.instance);
+  check(machine.global_values() == start + 24, "global_values refers to byte 24");
+  check(machine.track_values() == start + 81, "track_values refers to byte 81");
+
+  // Every slot that keeps the default, called by index with thiscall.
+  check(!machine.call<bool>(4, 1, 2, 3, 4), "slot 4 answers false");
+  machine.call<void>(6, 1);
+  machine.call<void>(7);
+  machine.call<void>(10, 1);
+  check(!machine.call<bool>(11, 1), "slot 11 answers false");
+  machine.call<void>(12, 1, 2, 3);
+  machine.call<void>(13, 1);
+  check(machine.call<int32_t>(15) == 0, "slot 15 answers 0");
+  check(!machine.call<bool>(16, 1, 2, 3), "slot 16 answers false");
+  machine.call<void>(17);
+  check(machine.call<int32_t>(18, 1) == -1, "slot 18 answers -1");
+
+  // Slots that carry arguments through the stack and answer through registers.
+  machine.set_track_count(3);
+  check(same_text(machine.describe_value(1, 16384), "0.5000"), "describe_value(1, 16384)");
+  check(same_text(machine.describe_value(29, 2), "Highpass"), "describe_value(29, 2)");
+  check(machine.describe_value(40, 1) == nullptr, "describe_value of a track parameter");
+  check(same_text(machine.describe_value(37, 128), "27702.546 ms"), "describe_value(37, 128)");
+
+  struct Timing {
+    int32_t a, b, sample_rate, samples_per_tick;
+  } timing{0, 0, 44100, 4410};
+  machine.set_timing(&timing);
+  machine.initialise();
+  float out[70];
+  for (float& sample : out) sample = 1.0f;
+  check(!machine.render(out, 70), "render of a silent machine answers false");
+  bool zeros = true;
+  for (float sample : out) zeros = zeros && sample == 0.0f;
+  check(zeros, "render of a silent machine writes zeros");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s zu_tesslo.dll\n", argv[0]);
+    return 2;
+  }
+  MachineLibrary library;
+  if (!library.open(argv[1])) return 2;
+  check(sizeof(void*) == 4, "a 32-bit process");
+  check_description(library.get_info());
+  check(library.get_info() == library.get_info(), "GetInfo answers the same record");
+
+  void* instances[3];
+  for (void*& instance : instances) {
+    instance = library.create_machine();
+    check(instance != nullptr, "CreateMachine");
+  }
+  check(instances[0] != instances[1] && instances[1] != instances[2], "instances are distinct");
+  for (void* instance : instances) {
+    if (instance == nullptr) continue;
+    const SlotCalls machine{instance};
+    check_instance(machine);
+    check(machine.destroy(1) == instance, "destroy answers the instance");
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}

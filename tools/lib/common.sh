@@ -1,0 +1,35 @@
+# Shared by the project's scripts: package installation and build helpers.
+
+# The Debian packages every build and test lane needs.
+ZU_PACKAGES=(
+  cmake ninja-build g++ g++-multilib
+  googletest libgtest-dev libbenchmark-dev libfftw3-dev
+  libsndfile1-dev libcli11-dev nlohmann-json3-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  wine wine32:i386
+)
+
+# Installs the named Debian packages that are missing; updates the lists only then.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+     ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds one preset.
+build_preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}

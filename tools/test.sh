@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds every preset and runs every test lane: native, linux32, sanitize and Windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/lib/common.sh
+ensure_packages "${ZU_PACKAGES[@]}"
+
+failed=()
+run_lane() {
+  local name=$1
+  shift
+  echo "=== $name ==="
+  if "$@"; then echo "=== $name: passed ==="; else echo "=== $name: FAILED ==="; failed+=("$name"); fi
+}
+
+lane_ctest() {
+  build_preset "$1" && ctest --preset "$1" -j "$(nproc)"
+}
+
+run_lane native lane_ctest native
+run_lane linux32 lane_ctest linux32
+run_lane sanitize lane_ctest sanitize
+run_lane win32 tools/windows-lane.sh
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "Failed lanes: ${failed[*]}"
+  exit 1
+fi
+echo "All lanes passed."
