@@ -1,0 +1,90 @@
+// Speed of one voice: silent, one oscillator slot, and the full chain, per output sample.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "voice/phase_scale.h"
+#include "voice/settings_bank.h"
+#include "voice/voice.h"
+#include "wavesynth/wave_table.h"
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kCallSamples = 256;  // one host render call, in chunks of 32
+constexpr int32_t kNoteA4 = 0x5A;
+
+enum class Load { kSilent, kOneSlot, kFullChain };
+
+// A plain ramp at each level's resolution; its spectrum does not matter to the speed.
+void fill_ramp(WaveTable& table) {
+  for (int level = 0; level < kTableLevels; ++level) {
+    const int n = kTableSlots >> level;
+    for (int i = 0; i < n; ++i) {
+      table.level(level)[i] = static_cast<int16_t>((i * 2 - n) * (8192 / n));
+    }
+  }
+}
+
+void run_voice(benchmark::State& state, Load load) {
+  phase_scale = 4294967296.0 / kRate;
+  WaveTable table{};
+  fill_ramp(table);
+  SettingsBank bank;
+  bank.osc1_settings.table = &table;
+  bank.osc2_settings.table = &table;
+  const uint8_t amp[4] = {0, 64, 100, 64};
+  const uint8_t osc[4] = {10, 50, 90, 40};
+  const uint8_t filter[4] = {127, 127, 30, 64};  // a long attack: the cutoff keeps moving
+  decode_envelope_params(bank.amp_env_settings, amp, kRate);
+  decode_envelope_params(bank.osc1_env_settings, osc, kRate);
+  decode_envelope_params(bank.osc2_env_settings, osc, kRate);
+  decode_envelope_params(bank.filter_env_settings, filter, kRate);
+  bank.filter_settings.cutoff.current = 0.05;
+  bank.filter_settings.emphasis.current = 0.4;
+  bank.filter_settings.env_amount.current = 2.0;
+  bank.filter_settings.key_track.current = 0.5;
+  if (load != Load::kSilent) bank.osc1_settings.mix.current = 0.7;
+  if (load == Load::kFullChain) {
+    bank.osc2_settings.mix.current = 0.5;
+    bank.osc2_settings.pitch.current = 0.55;
+    bank.osc2_settings.double_level.current = 0.6;
+    bank.osc2_settings.double_pitch.current = 0.52;
+    bank.osc2_settings.double_pitch_lin.current = 1.5;
+  }
+
+  Voice voice(bank);
+  if (load != Load::kSilent) voice.schedule_trigger(kNoteA4, 128, 0, 1000, kRate);
+  std::vector<float> out(kCallSamples);
+  int64_t samples = 0;
+  int32_t calls = 0;
+  for (auto _ : state) {
+    // A fresh note every 64 calls keeps the filter envelope in its attack.
+    if (load == Load::kFullChain && ++calls % 64 == 0) {
+      voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+    }
+    voice.update_frequencies();
+    for (int32_t p = 0; p < kCallSamples; p += kChunkSize) {
+      benchmark::DoNotOptimize(voice.render_chunk(out.data() + p, kChunkSize));
+    }
+    benchmark::ClobberMemory();
+    samples += kCallSamples;
+  }
+  // Elapsed time over samples: time per output sample (shown with its SI prefix, n for ns).
+  state.counters["time_per_sample"] =
+      benchmark::Counter(static_cast<double>(samples),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_VoiceSilent(benchmark::State& state) { run_voice(state, Load::kSilent); }
+void BM_VoiceOneSlot(benchmark::State& state) { run_voice(state, Load::kOneSlot); }
+void BM_VoiceFullChain(benchmark::State& state) { run_voice(state, Load::kFullChain); }
+
+BENCHMARK(BM_VoiceSilent);
+BENCHMARK(BM_VoiceOneSlot);
+BENCHMARK(BM_VoiceFullChain);
+
+}  // namespace
+
+BENCHMARK_MAIN();

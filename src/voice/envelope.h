@@ -1,0 +1,41 @@
+// One-pole exponential envelope: attack toward 1, decay toward the sustain level, release to 0.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/envelope_settings.h"
+
+class Envelope {
+ public:
+  enum Stage : int32_t { kAttack = 0, kDecay = 1, kRelease = 2 };
+
+  // Below this, an envelope in decay or release counts as finished.
+  static constexpr float kSilenceThreshold = 5e-6f;
+
+  // A new envelope stands finished in its release at 0.
+  explicit Envelope(const EnvelopeSettings& settings) : settings_(settings) {}
+
+  // Into the attack from the present value, for the settings' attack length.
+  void start() {
+    stage_ = kAttack;
+    attack_left_ = settings_.attack_length;
+  }
+
+  // Into the release from the present value.
+  void release() { stage_ = kRelease; }
+
+  // Advances count samples (at most 32), writing the value after each step to buf.
+  // Answers false when the envelope is finished: its value is below the threshold where
+  // the block's decay or release work begins. The rest of the block is then zeros.
+  bool render_block(float* buf, int32_t count);
+
+  int32_t stage() const { return stage_; }
+  float value() const { return value_; }
+  int32_t attack_left() const { return attack_left_; }
+
+ private:
+  const EnvelopeSettings& settings_;
+  int32_t stage_ = kRelease;
+  float value_ = 0.0f;
+  int32_t attack_left_ = 0;  // attack samples still to run
+};

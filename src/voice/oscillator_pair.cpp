@@ -1,0 +1,21 @@
+// One oscillator slot: a main table oscillator and a detunable double added at its level.
+#include "voice/oscillator_pair.h"
+
+#include "voice/note_frequency.h"
+
+OscillatorPair::OscillatorPair(const OscillatorSettings& settings)
+    : settings_(settings),
+      main_osc_(settings),
+      double_osc_(settings),
+      base_frequency_(note_frequency(0)) {}
+
+void OscillatorPair::render_block(float* out, int32_t count) {
+  main_osc_.render_block(out, count);
+  const double level = settings_.double_level.current;
+  if (level == 0.0) return;
+  double_osc_.render_block(double_block_, count);
+  const auto gain = static_cast<float>(level);
+  for (int32_t i = 0; i < count; ++i) out[i] += gain * double_block_[i];
+}
+
+void OscillatorPair::set_base_note(int32_t note) { base_frequency_ = note_frequency(note); }

@@ -1,0 +1,127 @@
+// The sound generator of one track: two oscillator slots, a filter and four envelopes.
+#include "voice/voice.h"
+
+#include <algorithm>
+
+#include "voice/note_frequency.h"
+
+namespace {
+
+constexpr int32_t kFullVelocity = 128;
+
+// Main oscillator at the slot's pitch over the base note; the double oscillator further
+// detuned by its own pitch and offset by its linear detune in Hz.
+void update_pair(OscillatorPair& pair, const OscillatorSettings& s) {
+  const double ratio = pitch_ratio(s.pitch.current);
+  const double base = pair.base_frequency();
+  pair.set_frequencies(ratio * base,
+                       ratio * pitch_ratio(s.double_pitch.current) * base + s.double_pitch_lin.current);
+}
+
+}  // namespace
+
+Voice::Voice(SettingsBank& settings)
+    : settings_(settings),
+      osc1_(settings.osc1_settings),
+      osc2_(settings.osc2_settings),
+      filter_(settings.filter_settings),
+      amp_env_(settings.amp_env_settings),
+      osc1_env_(settings.osc1_env_settings),
+      osc2_env_(settings.osc2_env_settings),
+      filter_env_(settings.filter_env_settings) {}
+
+void Voice::schedule_trigger(int32_t note, int32_t velocity, int32_t delay,
+                             int32_t samples_per_tick, int32_t sample_rate) {
+  countdown_ = 0;
+  note_ = note;
+  if (delay != kNoValue) {
+    // The product wraps as 32-bit arithmetic does, without overflowing in C++.
+    const auto product = static_cast<int32_t>(static_cast<uint32_t>(delay) *
+                                              static_cast<uint32_t>(samples_per_tick));
+    countdown_ = product / 128;
+  }
+  sample_rate_ = sample_rate;
+  // 255 keeps the previous velocity; values above 128 count as 128.
+  if (velocity != kNoValue) {
+    next_velocity_ = static_cast<float>(std::clamp(velocity, 0, kFullVelocity)) / 128.0f;
+  }
+}
+
+void Voice::update_frequencies() {
+  update_pair(osc1_, settings_.osc1_settings);
+  update_pair(osc2_, settings_.osc2_settings);
+}
+
+void Voice::start_note() {
+  const bool ends = note_ == kNoteOff;
+  if (!ends) {
+    osc1_.set_base_note(note_);
+    osc2_.set_base_note(note_);
+    filter_.start_note(note_frequency(note_), sample_rate_);
+    // The velocity takes effect as the note starts; a note end keeps the release's level.
+    velocity_ = next_velocity_;
+  }
+  Envelope* const envelopes[] = {&amp_env_, &osc1_env_, &osc2_env_, &filter_env_};
+  for (Envelope* env : envelopes) {
+    if (ends) {
+      env->release();
+    } else {
+      env->start();
+    }
+  }
+}
+
+bool Voice::render_chunk(float* out, int32_t count) {
+  int32_t split = count;
+  if (countdown_ >= 0) {
+    const int32_t before = countdown_;
+    countdown_ = before - count;
+    // A countdown equal to the chunk length fires at the first sample of the next chunk.
+    if (countdown_ < 0) split = before;
+  }
+  if (split == count) return render_segment(out, count);
+
+  const bool first = render_segment(out, split);
+  start_note();
+  const bool second = render_segment(out + split, count - split);
+  if (first && !second) std::fill(out + split, out + count, 0.0f);
+  if (second && !first) std::fill(out, out + split, 0.0f);
+  return first || second;
+}
+
+bool Voice::render_segment(float* out, int32_t count) {
+  if (!amp_env_.render_block(amp_block_, count)) return false;
+  osc1_env_.render_block(osc1_env_block_, count);
+  osc2_env_.render_block(osc2_env_block_, count);
+  filter_env_.render_block(filter_env_block_, count);
+
+  const double mix1 = settings_.osc1_settings.mix.current;
+  if (mix1 > 0.0) {
+    osc1_.render_block(out, count);
+    for (int32_t i = 0; i < count; ++i) {
+      const float enveloped = out[i] * osc1_env_block_[i];
+      out[i] = static_cast<float>(enveloped * mix1);
+    }
+  } else {
+    std::fill(out, out + count, 0.0f);
+  }
+
+  const double mix2 = settings_.osc2_settings.mix.current;
+  if (mix2 > 0.0) {
+    osc2_.render_block(osc2_block_, count);
+    for (int32_t i = 0; i < count; ++i) {
+      const float enveloped = osc2_block_[i] * osc2_env_block_[i];
+      osc2_block_[i] = enveloped;
+      out[i] = static_cast<float>(out[i] + mix2 * enveloped);
+    }
+  }
+
+  // The cutoff moves every 8 samples, with the filter envelope at each sub-block's start.
+  for (int32_t k = 0; k < count; k += kFilterStep) {
+    filter_.process_block(out + k, std::min(kFilterStep, count - k), filter_env_block_[k]);
+  }
+
+  const float velocity = velocity_;
+  for (int32_t i = 0; i < count; ++i) out[i] = out[i] * amp_block_[i] * velocity;
+  return true;
+}

@@ -1,0 +1,69 @@
+// The sound generator of one track: two oscillator slots, a filter and four envelopes.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/chunk_size.h"
+#include "voice/envelope.h"
+#include "voice/multimode_filter.h"
+#include "voice/oscillator_pair.h"
+#include "voice/settings_bank.h"
+
+class Voice {
+ public:
+  static constexpr int32_t kNoteOff = 255;     // a note byte of 255 ends the note
+  static constexpr int32_t kNoValue = 255;     // velocity or delay byte that carries no value
+  static constexpr int32_t kFilterStep = 8;    // samples per filter cutoff update
+
+  explicit Voice(SettingsBank& settings);
+
+  // Records a trigger delay / 128 of a tick ahead (delay 255: at once); it fires while the
+  // voice renders. A pending trigger is replaced.
+  void schedule_trigger(int32_t note, int32_t velocity, int32_t delay, int32_t samples_per_tick,
+                        int32_t sample_rate);
+
+  // Oscillator frequencies from the base notes and the current pitch settings; once per
+  // render call, before the first chunk.
+  void update_frequencies();
+
+  // Answers true with out[0..count-1] (count at most 32) holding the voice's output, or
+  // false, leaving out untouched, when the voice was silent throughout.
+  bool render_chunk(float* out, int32_t count);
+
+  int32_t countdown() const { return countdown_; }
+  int32_t note() const { return note_; }
+  int32_t sample_rate() const { return sample_rate_; }
+  float velocity() const { return velocity_; }
+  const OscillatorPair& osc1() const { return osc1_; }
+  const OscillatorPair& osc2() const { return osc2_; }
+  const MultimodeFilter& filter() const { return filter_; }
+  const Envelope& amp_env() const { return amp_env_; }
+  const Envelope& osc1_env() const { return osc1_env_; }
+  const Envelope& osc2_env() const { return osc2_env_; }
+  const Envelope& filter_env() const { return filter_env_; }
+
+ private:
+  void start_note();
+  bool render_segment(float* out, int32_t count);
+
+  SettingsBank& settings_;
+  int32_t sample_rate_ = 0;  // Hz, sets the filter's ceiling at the next note start
+  int32_t note_ = 0;
+  int32_t countdown_ = -1;   // samples before the pending trigger fires; negative: none
+  OscillatorPair osc1_;
+  OscillatorPair osc2_;
+  MultimodeFilter filter_;
+  Envelope amp_env_;
+  Envelope osc1_env_;
+  Envelope osc2_env_;
+  Envelope filter_env_;
+  float amp_block_[kChunkSize] = {};
+  float osc1_env_block_[kChunkSize] = {};
+  float osc2_env_block_[kChunkSize] = {};
+  float filter_env_block_[kChunkSize] = {};
+  float osc2_block_[kChunkSize] = {};
+  // Velocity acts on loudness: velocity / 128 scales the output with the amplitude
+  // envelope. The latest value a trigger carried waits for its note start; 1.0 until then.
+  float next_velocity_ = 1.0f;
+  float velocity_ = 1.0f;
+};

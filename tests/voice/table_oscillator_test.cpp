@@ -1,0 +1,349 @@
+// Checks the table oscillator's level choice, step correction and out-of-range frequencies.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+#include "params/oscillator_settings.h"
+#include "test_tables.h"
+#include "voice/oscillator_pair.h"
+#include "voice/step_kernel.h"
+#include "voice/table_oscillator.h"
+
+namespace {
+
+using voice_test::PhaseScaleScope;
+
+constexpr uint32_t kBit23 = uint32_t{1} << 23;
+constexpr uint32_t kBit24 = uint32_t{1} << 24;
+
+struct LevelCase {
+  uint32_t increment;
+  int level;
+  int shift;
+  uint32_t mask;
+};
+
+constexpr LevelCase kLevelCases[] = {
+    {64, 0, 24, 0xffffffu},
+    {kBit23 - 1, 0, 24, 0xffffffu},
+    {kBit23, 0, 24, 0xffffffu},
+    {kBit24 - 1, 0, 24, 0xffffffu},
+    {kBit24, 1, 25, 0x1ffffffu},
+    {(kBit24 << 1) - 1, 1, 25, 0x1ffffffu},
+    {kBit24 << 1, 2, 26, 0x3ffffffu},
+    {0x7fffffffu, 7, 31, 0x7fffffffu},
+};
+
+TEST(TableOscillatorLevel, IncrementPicksLevelShiftAndMask) {
+  for (const LevelCase& c : kLevelCases) {
+    const TableOscillator::Level lv = TableOscillator::level_for(c.increment);
+    EXPECT_EQ(lv.level, c.level) << c.increment;
+    EXPECT_EQ(lv.shift, c.shift) << c.increment;
+    EXPECT_EQ(lv.mask, c.mask) << c.increment;
+  }
+}
+
+// With phase_scale 1 a frequency in Hz is the increment itself.
+class TableOscillatorTest : public ::testing::Test {
+ protected:
+  TableOscillatorTest() : scale_(1.0) { settings_.table = &table_; }
+
+  std::vector<float> render(TableOscillator& osc, int32_t total) {
+    std::vector<float> out(static_cast<size_t>(total));
+    for (int32_t i = 0; i < total; i += 32) {
+      osc.render_block(out.data() + i, std::min<int32_t>(32, total - i));
+    }
+    return out;
+  }
+
+  PhaseScaleScope scale_;
+  WaveTable table_{};
+  OscillatorSettings settings_;
+};
+
+TEST_F(TableOscillatorTest, RenderReadsTheLevelOfItsIncrement) {
+  for (int level = 0; level < kTableLevels; ++level) {
+    int16_t* samples = table_.level(level);
+    for (int i = 0; i < kTableSlots; ++i) samples[i] = static_cast<int16_t>(1000 * (level + 1));
+  }
+  for (const LevelCase& c : kLevelCases) {
+    if (c.increment < kBit23) continue;  // too slow to cross a table sample in this block
+    TableOscillator osc(settings_);
+    osc.set_frequency(c.increment);
+    const std::vector<float> out = render(osc, 4096);
+    // Once the first step has passed through the ring, the output is the level's value.
+    EXPECT_EQ(out.back(), 1000.0f * static_cast<float>(c.level + 1)) << c.increment;
+    EXPECT_EQ(osc.last_index(), osc.phase() >> c.shift) << c.increment;
+  }
+}
+
+// From the zero state the first index change steps the held value from 0 to v; the 16
+// outputs from that sample on are the kernel column of the crossing's sub-sample phase.
+TEST_F(TableOscillatorTest, ConstantTableRisesThroughTheKernelThenHoldsExactly) {
+  constexpr int16_t kValue = 8000;
+  voice_test::fill_constant(table_, kValue);
+  constexpr uint32_t kIncrements[] = {kBit23 + 12345u, kBit24 + 777777u, 3u << 28};
+  for (const uint32_t increment : kIncrements) {
+    TableOscillator osc(settings_);
+    osc.set_frequency(increment);
+    const std::vector<float> out = render(osc, 64);
+
+    const int shift = TableOscillator::level_for(increment).shift;
+    int crossing = 0;
+    uint64_t phase = increment;
+    while ((phase >> shift) == 0) {
+      phase += increment;
+      ++crossing;
+    }
+    const uint64_t since_boundary = phase - (uint64_t{1} << shift);
+    const auto j = static_cast<int>((since_boundary / (increment >> 6)) & 63u);
+
+    for (int i = 0; i < crossing; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 0.0f);
+    for (int t = 0; t < kKernelTaps; ++t) {
+      const int32_t expected = ((kStepKernel.at(t, j) * (kValue >> 3)) >> 4) >> 8;
+      EXPECT_EQ(out[static_cast<size_t>(crossing + t)], static_cast<float>(expected))
+          << "increment " << increment << " tap " << t;
+    }
+    // Half way up around the 8th output, then exactly v.
+    EXPECT_LT(out[static_cast<size_t>(crossing + 6)], kValue / 2);
+    EXPECT_GT(out[static_cast<size_t>(crossing + 8)], kValue / 2);
+    for (size_t i = static_cast<size_t>(crossing + kKernelTaps); i < out.size(); ++i) {
+      EXPECT_EQ(out[i], static_cast<float>(kValue)) << i;
+    }
+  }
+}
+
+TEST_F(TableOscillatorTest, EmptyBlockChangesNothing) {
+  voice_test::fill_saw(table_, 8192.0);
+  TableOscillator osc(settings_);
+  osc.set_frequency(3.0e7);
+  render(osc, 45);
+  const uint32_t phase = osc.phase();
+  const uint32_t last_index = osc.last_index();
+  const int32_t last_value = osc.last_value();
+  const int32_t ring_pos = osc.ring_pos();
+  std::array<int32_t, 16> ring{};
+  for (int s = 0; s < 16; ++s) ring[static_cast<size_t>(s)] = osc.ring(s);
+
+  float sentinel = -1.0f;
+  osc.render_block(&sentinel, 0);
+  EXPECT_EQ(sentinel, -1.0f);
+  EXPECT_EQ(osc.phase(), phase);
+  EXPECT_EQ(osc.last_index(), last_index);
+  EXPECT_EQ(osc.last_value(), last_value);
+  EXPECT_EQ(osc.ring_pos(), ring_pos);
+  for (int s = 0; s < 16; ++s) EXPECT_EQ(osc.ring(s), ring[static_cast<size_t>(s)]);
+}
+
+TEST_F(TableOscillatorTest, NegativeFrequencyPlaysAtItsMagnitude) {
+  voice_test::fill_saw(table_, 8192.0);
+  TableOscillator down(settings_);
+  TableOscillator up(settings_);
+  down.set_frequency(-4.5e7);
+  up.set_frequency(4.5e7);
+  EXPECT_EQ(render(down, 300), render(up, 300));
+}
+
+TEST_F(TableOscillatorTest, TooSlowIncrementPlaysTheLeastValidOne) {
+  voice_test::fill_saw(table_, 8192.0);
+  TableOscillator least(settings_);
+  least.set_frequency(64.0);
+  const std::vector<float> expected = render(least, 2000);
+  for (const double slow : {0.0, 1e-300, 5.0, 63.9}) {
+    TableOscillator osc(settings_);
+    osc.set_frequency(slow);
+    EXPECT_EQ(render(osc, 2000), expected) << slow;
+  }
+}
+
+// At or above half the sample rate, and for non-finite frequencies, the held value steps
+// to 0 through the kernel (crossing at phase 0) and the output then stays exactly 0.
+TEST_F(TableOscillatorTest, UnplayableFrequencyStepsToSilenceThroughTheKernel) {
+  constexpr int16_t kValue = -12000;
+  voice_test::fill_constant(table_, kValue);
+  const double unplayable[] = {2147483648.0, 4.0e9, 1e300, std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+  for (const double frequency : unplayable) {
+    TableOscillator osc(settings_);
+    osc.set_frequency(5.0e7);
+    const std::vector<float> settled = render(osc, 64);
+    ASSERT_EQ(settled.back(), static_cast<float>(kValue));
+    const uint32_t phase = osc.phase();
+
+    osc.set_frequency(frequency);
+    const std::vector<float> out = render(osc, 64);
+    for (int t = 0; t < kKernelTaps; ++t) {
+      const int32_t step = (kStepKernel.at(t, 0) * ((0 - kValue) >> 3)) >> 4;
+      EXPECT_EQ(out[static_cast<size_t>(t)], static_cast<float>((kValue * 256 + step) >> 8))
+          << frequency << " tap " << t;
+    }
+    for (size_t i = kKernelTaps; i < out.size(); ++i) EXPECT_EQ(out[i], 0.0f) << frequency;
+    EXPECT_EQ(osc.phase(), phase);
+  }
+}
+
+// Every frequency a voice can ask for, at 44100 Hz: bounded by the table's peak plus the
+// kernel's overshoot, never NaN.
+TEST(TableOscillatorRange, EveryVoiceFrequencyGivesFiniteBoundedSamples) {
+  WaveTable table{};
+  voice_test::fill_saw(table, 8192.0);
+  OscillatorSettings settings;
+  settings.table = &table;
+  const double kHighest = 7902.13;
+  const double frequencies[] = {-20.0, -1.0, 0.0, 1e-3, 2.0, 440.0, 2.0 * kHighest, 22049.0,
+                                22050.0, 4.0 * 2.0 * kHighest + 20.0, 1e12};
+  for (const double frequency : frequencies) {
+    TableOscillator osc(settings);
+    osc.set_frequency(440.0);
+    std::vector<float> out(32);
+    for (int block = 0; block < 100; ++block) {
+      osc.set_frequency(block < 50 ? frequency : 440.0);
+      osc.render_block(out.data(), 32);
+      for (const float s : out) {
+        ASSERT_TRUE(std::isfinite(s)) << frequency;
+        ASSERT_LE(std::fabs(s), 1.5f * 8192.0f) << frequency;
+      }
+    }
+  }
+}
+
+// The ring exactly as first described: slot by slot, one sample at a time.
+struct LiteralRing {
+  uint32_t phase = 0;
+  uint32_t last_index = 0;
+  int32_t last_value = 0;
+  int32_t ring[16] = {};
+  int32_t pos = 0;
+
+  void add(int32_t step, uint32_t j) {
+    const int32_t d = step >> 3;
+    for (int t = 0; t < 16; ++t) ring[(pos + t) & 15] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
+  }
+
+  float emit() {
+    const auto out = static_cast<float>(ring[pos] >> 8);
+    ring[pos] = last_value * 256;
+    pos = (pos + 1) & 15;
+    return out;
+  }
+
+  void render(const WaveTable& table, uint32_t increment, float* out, int count) {
+    const int shift = std::max(24, static_cast<int>(std::bit_width(increment)));
+    const int16_t* samples = table.level(shift - 24);
+    const uint32_t mask = (uint32_t{1} << shift) - 1u;
+    for (int i = 0; i < count; ++i) {
+      phase += increment;
+      const uint32_t index = phase >> shift;
+      if (index != last_index) {
+        add(samples[index] - last_value, ((phase & mask) / (increment >> 6)) & 63u);
+        last_value = samples[index];
+      }
+      last_index = index;
+      out[i] = emit();
+    }
+  }
+
+  void render_silence(float* out, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (last_value != 0) add(-last_value, 0);
+      last_value = 0;
+      out[i] = emit();
+    }
+  }
+};
+
+// Blocks of every length, increments across all levels, table swaps and spells of silence:
+// the block renderer matches the one-sample ring to the bit.
+TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
+  WaveTable other{};
+  voice_test::fill_saw(table_, 8192.0);
+  for (int16_t& s : other.samples) s = static_cast<int16_t>((&s - other.samples) * 37 % 20011 - 10005);
+  TableOscillator osc(settings_);
+  LiteralRing model;
+  uint32_t seed = 12345;
+  std::array<float, 32> got{};
+  std::array<float, 32> want{};
+  for (int block = 0; block < 3000; ++block) {
+    seed = seed * 1664525u + 1013904223u;
+    const int count = static_cast<int>(seed >> 27);  // 0..31
+    const int kind = static_cast<int>((seed >> 8) & 15);
+    // Mostly playable increments spread over the levels, now and then silence.
+    const uint32_t increment = std::max(64u, (seed >> 1) >> (seed & 7));
+    const bool silent = kind == 0;
+    settings_.table = (block / 50) % 2 == 0 ? &table_ : &other;
+    osc.set_frequency(silent ? 3.0e9 : increment);
+    osc.render_block(got.data(), count);
+    if (silent) {
+      model.render_silence(want.data(), count);
+    } else {
+      model.render(*settings_.table, increment, want.data(), count);
+    }
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << "block " << block << " sample " << i;
+    }
+    ASSERT_EQ(osc.ring_pos(), model.pos);
+    for (int slot = 0; slot < 16; ++slot) ASSERT_EQ(osc.ring(slot), model.ring[slot]) << block;
+  }
+}
+
+TEST_F(TableOscillatorTest, MissingTablePlaysSilence) {
+  settings_.table = nullptr;
+  TableOscillator osc(settings_);
+  osc.set_frequency(1.0e7);
+  for (const float s : render(osc, 100)) EXPECT_EQ(s, 0.0f);
+}
+
+// The pair adds the double oscillator at the level as a float; at a level of exactly 0 the
+// double oscillator stands still and later resumes where it stopped.
+TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
+  voice_test::fill_saw(table_, 8192.0);
+  OscillatorPair pair(settings_);
+  pair.set_frequencies(3.1e7, 4.3e7);
+  TableOscillator main_ref(settings_);
+  TableOscillator double_ref(settings_);
+  main_ref.set_frequency(3.1e7);
+  double_ref.set_frequency(4.3e7);
+
+  const double levels[] = {0.0, 0.3, 0.0, 0.0, 0.7};
+  std::array<float, 32> out{};
+  std::array<float, 32> main_out{};
+  std::array<float, 32> double_out{};
+  for (const double level : levels) {
+    settings_.double_level.current = level;
+    const uint32_t double_phase = pair.double_osc().phase();
+    pair.render_block(out.data(), 32);
+    main_ref.render_block(main_out.data(), 32);
+    if (level == 0.0) {
+      EXPECT_EQ(pair.double_osc().phase(), double_phase);
+      EXPECT_EQ(out, main_out);
+      continue;
+    }
+    double_ref.render_block(double_out.data(), 32);
+    const auto gain = static_cast<float>(level);
+    for (size_t i = 0; i < 32; ++i) {
+      EXPECT_EQ(out[i], main_out[i] + gain * double_out[i]) << "level " << level << " at " << i;
+    }
+  }
+}
+
+TEST(OscillatorPairNote, BaseNoteSetsTheNoteFrequency) {
+  OscillatorSettings settings;
+  OscillatorPair pair(settings);
+  EXPECT_NEAR(pair.base_frequency(), 7.7169, 1e-4);  // note byte 0
+  const struct {
+    int32_t note;
+    double hz;
+  } cases[] = {{0x01, 8.1758}, {0x5A, 440.0}, {0x9C, 7902.13}};
+  for (const auto& c : cases) {
+    pair.set_base_note(c.note);
+    EXPECT_NEAR(pair.base_frequency(), c.hz, c.hz * 1e-5) << c.note;
+  }
+}
+
+}  // namespace

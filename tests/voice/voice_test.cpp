@@ -1,0 +1,286 @@
+// Checks the voice's trigger timing, segment rendering, note ends, silence and velocity.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "params/oscillator_settings.h"
+#include "test_tables.h"
+#include "voice/settings_bank.h"
+#include "voice/voice.h"
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kNoteA4 = 0x5A;
+constexpr int32_t kNoDelay = 255;
+constexpr float kUntouched = -12345.0f;
+
+// A bank with both slots sounding on a saw, slot 2's double oscillator on, and a moving
+// filter envelope: every part of the chain does work.
+class VoiceTest : public ::testing::Test {
+ protected:
+  VoiceTest() {
+    voice_test::fill_saw(table_, 8192.0);
+    for (OscillatorSettings* s : {&bank_.osc1_settings, &bank_.osc2_settings}) {
+      s->table = &table_;
+      s->mix.current = 0.6;
+    }
+    bank_.osc2_settings.pitch.current = 0.6;
+    bank_.osc2_settings.double_level.current = 0.5;
+    bank_.osc2_settings.double_pitch.current = 0.7;
+    bank_.filter_settings.cutoff.current = 0.05;
+    bank_.filter_settings.emphasis.current = 0.5;
+    bank_.filter_settings.env_amount.current = 1.5;
+    const uint8_t amp[4] = {20, 60, 100, 40};
+    const uint8_t osc[4] = {10, 50, 90, 40};
+    const uint8_t filter[4] = {40, 70, 30, 40};
+    decode_envelope_params(bank_.amp_env_settings, amp, kRate);
+    decode_envelope_params(bank_.osc1_env_settings, osc, kRate);
+    decode_envelope_params(bank_.osc2_env_settings, osc, kRate);
+    decode_envelope_params(bank_.filter_env_settings, filter, kRate);
+  }
+
+  // Output of a run of render calls, each a list of chunk lengths with update_frequencies
+  // first; samples of chunks that answered false keep kUntouched.
+  struct Run {
+    std::vector<float> samples;
+    std::vector<bool> answers;
+  };
+
+  static Run render(Voice& voice, const std::vector<std::vector<int32_t>>& calls) {
+    Run run;
+    for (const auto& chunks : calls) {
+      voice.update_frequencies();
+      for (const int32_t count : chunks) {
+        std::vector<float> chunk(static_cast<size_t>(count), kUntouched);
+        run.answers.push_back(voice.render_chunk(chunk.data(), count));
+        run.samples.insert(run.samples.end(), chunk.begin(), chunk.end());
+      }
+    }
+    return run;
+  }
+
+  static std::vector<std::vector<int32_t>> calls_of(int32_t calls, std::vector<int32_t> chunks) {
+    return std::vector<std::vector<int32_t>>(static_cast<size_t>(calls), chunks);
+  }
+
+  WaveTable table_{};
+  SettingsBank bank_;
+};
+
+// Delay 64 at 1000 samples per tick: 500 samples. The voice before it is silent and the
+// note from it on is exactly a note triggered at once on a fresh voice, rendered with the
+// same call and chunk boundaries from there.
+TEST_F(VoiceTest, DelayedTriggerStartsAtItsSample) {
+  Voice delayed(bank_);
+  delayed.schedule_trigger(kNoteA4, 128, 64, 1000, kRate);
+  EXPECT_EQ(delayed.countdown(), 500);
+  // Calls of 96 samples in chunks of 32: 500 = 5 * 96 + 20, inside the sixth call's first chunk.
+  const Run run = render(delayed, calls_of(9, {32, 32, 32}));
+  Voice prompt(bank_);
+  prompt.schedule_trigger(kNoteA4, 128, kNoDelay, 1000, kRate);
+  std::vector<std::vector<int32_t>> tail = {{12, 32, 32}};
+  for (int i = 0; i < 3; ++i) tail.push_back({32, 32, 32});
+  const Run reference = render(prompt, tail);
+
+  for (size_t c = 0; c < 15; ++c) EXPECT_FALSE(run.answers[c]) << "chunk " << c;
+  EXPECT_TRUE(run.answers[15]);
+  for (size_t i = 0; i < 480; ++i) ASSERT_EQ(run.samples[i], kUntouched) << i;
+  for (size_t i = 480; i < 500; ++i) ASSERT_EQ(run.samples[i], 0.0f) << i;  // silent first part
+  ASSERT_EQ(run.samples.size() - 500, reference.samples.size());
+  for (size_t i = 0; i < reference.samples.size(); ++i) {
+    ASSERT_EQ(run.samples[500 + i], reference.samples[i]) << "sample " << 500 + i;
+  }
+  const auto loud = std::count_if(reference.samples.begin(), reference.samples.end(),
+                                  [](float s) { return std::fabs(s) > 100.0f; });
+  EXPECT_GT(loud, 100);
+}
+
+TEST_F(VoiceTest, TriggerCountsDownAcrossUnevenChunksAndCalls) {
+  // 64 * 1000 / 128 = 500 again, now through calls of 100 samples in chunks 32, 32, 32, 4.
+  Voice voice(bank_);
+  voice.schedule_trigger(kNoteA4, 255, 64, 1000, kRate);
+  const Run run = render(voice, calls_of(6, {32, 32, 32, 4}));
+  const auto first = std::find_if(run.samples.begin(), run.samples.end(),
+                                  [](float s) { return s != kUntouched; });
+  // Sample 500 opens the sixth call, so nothing before it was written.
+  EXPECT_EQ(first - run.samples.begin(), 500);
+  EXPECT_NE(voice.amp_env().stage(), Envelope::kRelease);
+}
+
+TEST_F(VoiceTest, CountdownEqualToTheChunkFiresAtTheNextChunkStart) {
+  Voice voice(bank_);
+  voice.schedule_trigger(kNoteA4, 255, 32, 128, kRate);  // 32 * 128 / 128 = 32 samples
+  Voice prompt(bank_);
+  prompt.schedule_trigger(kNoteA4, 255, 0, 128, kRate);
+  const Run run = render(voice, {{32}, {32, 32}});
+  const Run reference = render(prompt, {{32, 32}});
+  EXPECT_FALSE(run.answers[0]);
+  EXPECT_TRUE(run.answers[1]);
+  EXPECT_EQ(std::vector<float>(run.samples.begin() + 32, run.samples.end()), reference.samples);
+}
+
+TEST_F(VoiceTest, NoteEndReleasesEveryEnvelopeAndKeepsTheFrequencies) {
+  Voice voice(bank_);
+  voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+  render(voice, calls_of(4, {32}));
+  const double main1 = voice.osc1().main_osc().frequency();
+  const double main2 = voice.osc2().main_osc().frequency();
+  const double double2 = voice.osc2().double_osc().frequency();
+
+  voice.schedule_trigger(255, 255, 0, 1000, kRate);
+  const Run run = render(voice, calls_of(1, {32}));
+  EXPECT_TRUE(run.answers[0]);  // the release sounds
+  for (const Envelope* env : {&voice.amp_env(), &voice.osc1_env(), &voice.osc2_env(), &voice.filter_env()}) {
+    EXPECT_EQ(env->stage(), Envelope::kRelease);
+  }
+  EXPECT_NEAR(voice.osc1().base_frequency(), 440.0, 1e-3);
+  EXPECT_NEAR(voice.osc2().base_frequency(), 440.0, 1e-3);
+  EXPECT_NEAR(voice.filter().key_frequency(), 440.0, 1e-3);
+  EXPECT_EQ(voice.osc1().main_osc().frequency(), main1);
+  EXPECT_EQ(voice.osc2().main_osc().frequency(), main2);
+  EXPECT_EQ(voice.osc2().double_osc().frequency(), double2);
+}
+
+TEST_F(VoiceTest, FrequenciesFollowPitchRatiosOfTheBaseNote) {
+  Voice voice(bank_);
+  bank_.osc2_settings.pitch.current = 0.75;          // ratio sqrt 2
+  bank_.osc2_settings.double_pitch.current = 0.25;   // ratio 1 / sqrt 2
+  bank_.osc2_settings.double_pitch_lin.current = -7.5;
+  voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+  render(voice, {{32}, {}});  // the note starts in the first call, plays from the second
+  const double base = voice.osc2().base_frequency();
+  EXPECT_NEAR(base, 440.0, 1e-3);
+  EXPECT_NEAR(voice.osc1().main_osc().frequency(), base, 1e-9);
+  EXPECT_NEAR(voice.osc2().main_osc().frequency(), base * std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(voice.osc2().double_osc().frequency(), base - 7.5, 1e-9);
+}
+
+// A silent voice answers false, leaves the buffer alone and moves nothing.
+TEST_F(VoiceTest, SilentVoiceAnswersFalseAndLeavesItsBufferUntouched) {
+  Voice voice(bank_);
+  voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+  render(voice, calls_of(3, {32}));
+  voice.schedule_trigger(255, 255, 0, 1000, kRate);
+  Run run = render(voice, calls_of(400, {32}));  // the release at byte 40 lasts a few thousand samples
+  ASSERT_FALSE(run.answers.back());
+  const uint32_t phase = voice.osc1().main_osc().phase();
+  const double band = voice.filter().band();
+  const float filter_env = voice.filter_env().value();
+  run = render(voice, calls_of(10, {32, 7}));
+  for (const bool answer : run.answers) EXPECT_FALSE(answer);
+  for (const float s : run.samples) ASSERT_EQ(s, kUntouched);
+  EXPECT_EQ(voice.osc1().main_osc().phase(), phase);
+  EXPECT_EQ(voice.filter().band(), band);
+  EXPECT_EQ(voice.filter_env().value(), filter_env);
+
+  Voice fresh(bank_);
+  float sentinel[32];
+  std::fill(sentinel, sentinel + 32, kUntouched);
+  EXPECT_FALSE(fresh.render_chunk(sentinel, 32));
+  for (const float s : sentinel) EXPECT_EQ(s, kUntouched);
+}
+
+// With no velocity carried, and at 128 or above, the sound is the same to the bit; 64
+// halves every sample. The velocity waits for its note start.
+TEST_F(VoiceTest, VelocityScalesTheOutputFromItsNoteStart) {
+  const struct {
+    int32_t velocity;
+    float gain;
+  } cases[] = {{128, 1.0f}, {200, 1.0f}, {64, 0.5f}, {32, 0.25f}, {0, 0.0f}};
+  Voice plain(bank_);
+  plain.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+  const Run reference = render(plain, calls_of(20, {32}));
+  for (const auto& c : cases) {
+    Voice voice(bank_);
+    voice.schedule_trigger(kNoteA4, c.velocity, 0, 1000, kRate);
+    EXPECT_EQ(voice.velocity(), 1.0f);  // scheduled, not yet fired
+    const Run run = render(voice, calls_of(20, {32}));
+    EXPECT_EQ(voice.velocity(), c.gain);
+    for (size_t i = 0; i < run.samples.size(); ++i) {
+      ASSERT_EQ(run.samples[i], reference.samples[i] * c.gain) << c.velocity << " at " << i;
+    }
+  }
+}
+
+TEST_F(VoiceTest, NoVelocityKeepsThePreviousOneAndANoteEndDoesNotApplyIt) {
+  Voice voice(bank_);
+  voice.schedule_trigger(kNoteA4, 64, 0, 1000, kRate);
+  render(voice, calls_of(2, {32}));
+  voice.schedule_trigger(255, 32, 0, 1000, kRate);  // carries 32 into the next note
+  render(voice, calls_of(1, {32}));
+  EXPECT_EQ(voice.velocity(), 0.5f);
+  voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+  render(voice, calls_of(1, {32}));
+  EXPECT_EQ(voice.velocity(), 0.25f);
+}
+
+// With the filter passing its block (mode 3), the voice is slot 1 through its envelope at
+// its mix, plus slot 2 through its envelope at its mix, times the amplitude envelope.
+TEST_F(VoiceTest, SegmentMixesTheSlotsThroughTheirEnvelopesThenTheAmplitude) {
+  bank_.filter_settings.mode = 3;
+  Voice voice(bank_);
+  voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+
+  OscillatorPair slot1(bank_.osc1_settings);
+  OscillatorPair slot2(bank_.osc2_settings);
+  Envelope amp(bank_.amp_env_settings);
+  Envelope env1(bank_.osc1_env_settings);
+  Envelope env2(bank_.osc2_env_settings);
+  for (Envelope* env : {&amp, &env1, &env2}) env->start();
+  const auto set_frequencies = [](OscillatorPair& pair, const OscillatorSettings& s) {
+    const double ratio = pitch_ratio(s.pitch.current);
+    pair.set_frequencies(ratio * pair.base_frequency(),
+                         ratio * pitch_ratio(s.double_pitch.current) * pair.base_frequency() +
+                             s.double_pitch_lin.current);
+  };
+  const double mix1 = bank_.osc1_settings.mix.current;
+  const double mix2 = bank_.osc2_settings.mix.current;
+  for (int call = 0; call < 30; ++call) {
+    voice.update_frequencies();
+    std::array<float, 32> out{};
+    ASSERT_TRUE(voice.render_chunk(out.data(), 32));
+
+    set_frequencies(slot1, bank_.osc1_settings);
+    set_frequencies(slot2, bank_.osc2_settings);
+    if (call == 0) {  // the note starts after this call's frequencies were set
+      slot1.set_base_note(kNoteA4);
+      slot2.set_base_note(kNoteA4);
+    }
+    std::array<float, 32> a{}, e1{}, e2{}, s1{}, s2{};
+    amp.render_block(a.data(), 32);
+    env1.render_block(e1.data(), 32);
+    env2.render_block(e2.data(), 32);
+    slot1.render_block(s1.data(), 32);
+    slot2.render_block(s2.data(), 32);
+    for (size_t i = 0; i < 32; ++i) {
+      const float first = static_cast<float>((s1[i] * e1[i]) * mix1);
+      const float second = s2[i] * e2[i];
+      const float mixed = static_cast<float>(first + mix2 * second);
+      ASSERT_EQ(out[i], mixed * a[i]) << "call " << call << " sample " << i;
+    }
+  }
+}
+
+TEST_F(VoiceTest, SlotTwoAlonePlaysWhenSlotOneIsMuted) {
+  bank_.osc1_settings.mix.current = 0.0;
+  Voice slot2_only(bank_);
+  slot2_only.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+  const Run slot2 = render(slot2_only, calls_of(10, {32}));
+  EXPECT_EQ(slot2_only.osc1().main_osc().phase(), 0u);  // slot 1 never ran
+  EXPECT_GT(std::count_if(slot2.samples.begin(), slot2.samples.end(),
+                          [](float s) { return std::fabs(s) > 100.0f; }),
+            50);
+
+  bank_.osc2_settings.mix.current = 0.0;
+  Voice silent_slots(bank_);
+  silent_slots.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
+  const Run quiet = render(silent_slots, calls_of(10, {32}));
+  for (const bool answer : quiet.answers) EXPECT_TRUE(answer);
+  for (const float s : quiet.samples) EXPECT_LT(std::fabs(s), 1.0f);  // filtered silence
+}
+
+}  // namespace
