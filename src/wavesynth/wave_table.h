@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 inline constexpr int kTableLevels = 8;
 inline constexpr int kTableSlots = 256;  // slots per level; level L uses 256 >> L of them
@@ -17,3 +18,11 @@ struct WaveTable {
 
 inline constexpr std::size_t kWaveTableBytes = 4096;
 static_assert(sizeof(WaveTable) == kWaveTableBytes);
+
+// The one place that obtains and frees table blocks: raw heap memory, not cleared.
+// Answers null when the heap has no block to give; the caller keeps what it had.
+inline WaveTable* allocate_wave_table() noexcept {
+  return static_cast<WaveTable*>(::operator new(kWaveTableBytes, std::nothrow));
+}
+
+inline void free_wave_table(WaveTable* table) noexcept { ::operator delete(table); }

@@ -1,0 +1,179 @@
+// Speed of the 256-point real FFT and of one table build, with FFTW's real transform beside.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "wavesynth/rebuild_pair.h"
+#include "wavesynth/real_fft.h"
+#include "wavesynth/table_builder.h"
+#include "wavesynth/table_store.h"
+
+namespace {
+
+std::vector<float> random_cycle() {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> value(-8192.0f, 8192.0f);
+  std::vector<float> x(256);
+  for (float& v : x) v = value(rng);
+  return x;
+}
+
+// Other work on the machine only ever adds time, so with repetitions the fastest run is
+// the steadiest figure: every benchmark here also reports a "min" aggregate.
+double fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+void BM_RealFftForward(benchmark::State& state) {
+  RealFft fft;
+  const std::vector<float> x = random_cycle();
+  std::vector<float> spectrum(256);
+  for (auto _ : state) {
+    fft.forward(x.data(), spectrum.data());
+    benchmark::DoNotOptimize(spectrum.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RealFftForward)->ComputeStatistics("min", fastest);
+
+void BM_RealFftInverse(benchmark::State& state) {
+  RealFft fft;
+  const std::vector<float> spectrum = random_cycle();
+  std::vector<float> y(256);
+  for (auto _ : state) {
+    fft.inverse(spectrum.data(), y.data());
+    benchmark::DoNotOptimize(y.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RealFftInverse)->ComputeStatistics("min", fastest);
+
+// FFTW's planned single-precision real transforms of 256 points: the complex half
+// spectrum (r2c), and the halfcomplex layout closest to ours (r2r R2HC).
+void run_fftw(benchmark::State& state, fftwf_plan plan, float* in) {
+  const std::vector<float> x = random_cycle();
+  std::copy(x.begin(), x.end(), in);
+  for (auto _ : state) {
+    fftwf_execute(plan);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FftwR2c(benchmark::State& state) {
+  float* in = fftwf_alloc_real(256);
+  fftwf_complex* out = fftwf_alloc_complex(129);
+  const fftwf_plan plan = fftwf_plan_dft_r2c_1d(256, in, out, FFTW_MEASURE);
+  run_fftw(state, plan, in);
+  fftwf_destroy_plan(plan);
+  fftwf_free(out);
+  fftwf_free(in);
+}
+BENCHMARK(BM_FftwR2c)->ComputeStatistics("min", fastest);
+
+void BM_FftwR2hc(benchmark::State& state) {
+  float* in = fftwf_alloc_real(256);
+  float* out = fftwf_alloc_real(256);
+  const fftwf_plan plan = fftwf_plan_r2r_1d(256, in, out, FFTW_R2HC, FFTW_MEASURE);
+  run_fftw(state, plan, in);
+  fftwf_destroy_plan(plan);
+  fftwf_free(out);
+  fftwf_free(in);
+}
+BENCHMARK(BM_FftwR2hc)->ComputeStatistics("min", fastest);
+
+void load_snapshot(OscillatorSettings& s, int32_t mode, int32_t shape, int32_t strength,
+                   int32_t width, int32_t shift) {
+  s.mode = mode;
+  s.shape = {shape, shape};
+  s.strength = {strength, strength};
+  s.width = {width, width};
+  s.shift = {shift, shift};
+}
+
+// build() alone, into one block and an empty target, so nothing is released or obtained.
+// A shaped wave runs the 127 phase turns; a small shift keeps every level's full work.
+void BM_TableBuild(benchmark::State& state, int32_t shape) {
+  TableStore store;
+  TableBuilder builder(store);
+  load_snapshot(builder.snapshot, 0, shape, 20000, 16000, 1000);
+  WaveTable* block = allocate_wave_table();
+  WaveTable* installed = nullptr;
+  for (auto _ : state) {
+    installed = nullptr;
+    builder.target = &installed;
+    builder.new_table = block;
+    builder.busy = 1;
+    builder.build();
+    benchmark::DoNotOptimize(block->samples);
+    benchmark::ClobberMemory();
+  }
+  free_wave_table(block);
+}
+BENCHMARK_CAPTURE(BM_TableBuild, shaped, 12000)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0)->ComputeStatistics("min", fastest);
+
+// The whole rebuild step as render runs it: queue, block, build, install, release.
+void BM_RebuildNext(benchmark::State& state) {
+  TableStore store;
+  TableBuilder builder(store);
+  RebuildPair pair(builder);
+  OscillatorSettings record;
+  load_snapshot(record, 1, 12000, 20000, 16000, 1000);
+  for (auto _ : state) {
+    pair.append(record);
+    pair.rebuild_next();
+    benchmark::DoNotOptimize(record.table);
+  }
+}
+BENCHMARK(BM_RebuildNext)->ComputeStatistics("min", fastest);
+
+// Prints as usual and keeps each benchmark's real time, so that ratios can follow. With
+// repetitions it keeps the "min" aggregate.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.str();
+      if (run.aggregate_name == "min") {
+        times[name] = run.GetAdjustedRealTime();
+        fastest_known.insert(name);
+      } else if (run.aggregate_name.empty() && !fastest_known.count(name)) {
+        times[name] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+
+  void print_ratio(const char* ours, const char* theirs) const {
+    const auto a = times.find(ours);
+    const auto b = times.find(theirs);
+    if (a == times.end() || b == times.end() || b->second <= 0.0) return;
+    std::printf("%s / %s = %.2f\n", ours, theirs, a->second / b->second);
+  }
+
+ private:
+  std::map<std::string, double> times;
+  std::set<std::string> fastest_known;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratio("BM_RealFftForward", "BM_FftwR2c");
+  reporter.print_ratio("BM_RealFftForward", "BM_FftwR2hc");
+  reporter.print_ratio("BM_RealFftInverse", "BM_FftwR2c");
+  benchmark::Shutdown();
+  return 0;
+}

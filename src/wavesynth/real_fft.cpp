@@ -1,0 +1,231 @@
+// Radix-2 decimation-in-time passes of the 256-point real FFT, both directions.
+#include "wavesynth/real_fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int32_t kQuarter = 64;  // table entries: a quarter cycle of cosine
+
+constexpr double kHalfRoot2 = std::numbers::sqrt2 * 0.5;
+
+// Forward passes of size 8: with Q = 2 the only twiddle is C_1 = S_1 = cos(pi / 4), taken in
+// full double precision rather than from the float table.
+void forward_pass_8(const float* in, float* out) {
+  for (int32_t block = 0; block < RealFft::kSize; block += 8) {
+    const float* e = in + block;
+    const float* o = e + 4;
+    const double e0 = e[0], e1 = e[1], e2 = e[2], e3 = e[3];
+    const double o0 = o[0], o1 = o[1], o2 = o[2], o3 = o[3];
+    const double t = kHalfRoot2 * o1 - kHalfRoot2 * o3;
+    const double u = kHalfRoot2 * o3 + kHalfRoot2 * o1;
+    float* y = out + block;
+    y[0] = static_cast<float>(e0 + o0);
+    y[4] = static_cast<float>(e0 - o0);
+    y[2] = static_cast<float>(e2);
+    y[6] = static_cast<float>(o2);
+    y[1] = static_cast<float>(e1 + t);
+    y[3] = static_cast<float>(e1 - t);
+    y[5] = static_cast<float>(e3 + u);
+    y[7] = static_cast<float>(u - e3);
+  }
+}
+
+// One forward pass of size n >= 16: each block's first half is the spectrum of its even
+// samples, the second half that of its odd samples. Twiddles C_k = cos(2 pi k / n) and
+// S_k = sin(2 pi k / n) come from the quarter-cycle table at stride 256 / n.
+template <int32_t n>
+void forward_pass(const float* in, float* out, const float* cosine) {
+  constexpr int32_t h = n / 2;
+  constexpr int32_t q = n / 4;
+  constexpr int32_t stride = RealFft::kSize / n;
+  for (int32_t block = 0; block < RealFft::kSize; block += n) {
+    const float* e = in + block;
+    const float* o = e + h;
+    float* y = out + block;
+    const double e0 = e[0], o0 = o[0];
+    const float eq = e[q], oq = o[q];
+    y[0] = static_cast<float>(e0 + o0);
+    y[h] = static_cast<float>(e0 - o0);
+    y[q] = eq;
+    y[h + q] = oq;
+    for (int32_t k = 1; k < q; ++k) {
+      const double ck = cosine[k * stride];
+      const double sk = cosine[kQuarter - k * stride];
+      const double ek = e[k], ei = e[q + k], ok = o[k], oi = o[q + k];
+      const double t = ck * ok - sk * oi;
+      const double u = ck * oi + sk * ok;
+      y[k] = static_cast<float>(ek + t);
+      y[h - k] = static_cast<float>(ek - t);
+      y[h + k] = static_cast<float>(ei + u);
+      y[n - k] = static_cast<float>(u - ei);
+    }
+  }
+}
+
+// Inverse passes of size 8, with the same double-precision twiddle. The first half of each
+// output block (the even output samples) needs no twiddle; with_odd_half = false skips the
+// second half when only the even samples are wanted.
+template <bool with_odd_half>
+void inverse_pass_8(const float* in, float* out, int32_t end) {
+  for (int32_t block = 0; block < end; block += 8) {
+    const float* c = in + block;
+    const float* r = c + 4;
+    const double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+    const double r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
+    float* y = out + block;
+    y[0] = static_cast<float>(c0 + r0);
+    y[2] = static_cast<float>(2.0 * c2);
+    y[1] = static_cast<float>(c1 + c3);
+    y[3] = static_cast<float>(r1 - r3);
+    if constexpr (with_odd_half) {
+      const double d = c1 - c3;
+      const double e = r1 + r3;
+      y[4] = static_cast<float>(c0 - r0);
+      y[6] = static_cast<float>(2.0 * r2);
+      y[5] = static_cast<float>(kHalfRoot2 * d + kHalfRoot2 * e);
+      y[7] = static_cast<float>(kHalfRoot2 * e - kHalfRoot2 * d);
+    }
+  }
+}
+
+// One inverse pass of size n >= 16 over the blocks below end: splits each block into the
+// doubled spectra of its even output samples (first half) and its odd ones (second half).
+template <int32_t n, bool with_odd_half>
+void inverse_pass(const float* in, float* out, const float* cosine, int32_t end) {
+  constexpr int32_t h = n / 2;
+  constexpr int32_t q = n / 4;
+  constexpr int32_t stride = RealFft::kSize / n;
+  for (int32_t block = 0; block < end; block += n) {
+    const float* c = in + block;
+    const float* r = c + h;
+    float* y = out + block;
+    const double c0 = c[0], r0 = r[0], cq = c[q], rq = r[q];
+    y[0] = static_cast<float>(c0 + r0);
+    y[q] = static_cast<float>(2.0 * cq);
+    if constexpr (with_odd_half) {
+      y[h] = static_cast<float>(c0 - r0);
+      y[h + q] = static_cast<float>(2.0 * rq);
+    }
+    for (int32_t k = 1; k < q; ++k) {
+      const double ca = c[k], cb = c[h - k], ra = r[k], rb = r[h - k];
+      y[k] = static_cast<float>(ca + cb);
+      y[q + k] = static_cast<float>(ra - rb);
+      if constexpr (with_odd_half) {
+        const double ck = cosine[k * stride];
+        const double sk = cosine[kQuarter - k * stride];
+        const double d = ca - cb;
+        const double e = ra + rb;
+        y[h + k] = static_cast<float>(ck * d + sk * e);
+        y[h + q + k] = static_cast<float>(ck * e - sk * d);
+      }
+    }
+  }
+}
+
+// A pass that either keeps only the even half of block 0, or runs whole over [0, end).
+template <int32_t n>
+void inverse_pass_keeping(bool even_half_only, const float* in, float* out,
+                          const float* cosine, int32_t end) {
+  if constexpr (n == 8) {
+    if (even_half_only) {
+      inverse_pass_8<false>(in, out, n);
+    } else {
+      inverse_pass_8<true>(in, out, end);
+    }
+  } else {
+    if (even_half_only) {
+      inverse_pass<n, false>(in, out, cosine, n);
+    } else {
+      inverse_pass<n, true>(in, out, cosine, end);
+    }
+  }
+}
+
+}  // namespace
+
+RealFft::RealFft() : work(kSize), bit_reverse(kQuarter), cosine(kQuarter) {
+  for (int32_t i = 0; i < kQuarter; ++i) {
+    // Reversing the eight bits of 4 i reverses the six bits of i.
+    const uint32_t v = static_cast<uint32_t>(4 * i);
+    uint32_t reversed = 0;
+    for (int bit = 0; bit < 8; ++bit) reversed |= ((v >> bit) & 1u) << (7 - bit);
+    bit_reverse[i] = static_cast<int32_t>(reversed);
+  }
+  constexpr long double kPi = std::numbers::pi_v<long double>;
+  for (int32_t j = 0; j < kQuarter; ++j) {
+    cosine[j] = static_cast<float>(std::cos(2.0L * kPi * static_cast<long double>(j) / 256.0L));
+  }
+}
+
+void RealFft::forward(const float* x, float* X) {
+  // Size 4 from bit-reversed input: block j is the spectrum of x[b + 64 m], m = 0..3.
+  const int32_t* rev = bit_reverse.get();
+  for (int32_t j = 0; j < kQuarter; ++j) {
+    const int32_t b = rev[j];
+    const double x0 = x[b];
+    const double x1 = x[b + 64];
+    const double x2 = x[b + 128];
+    const double x3 = x[b + 192];
+    const double a = x0 + x2;
+    const double c = x1 + x3;
+    float* y = X + 4 * j;
+    y[0] = static_cast<float>(a + c);
+    y[1] = static_cast<float>(x0 - x2);
+    y[2] = static_cast<float>(a - c);
+    y[3] = static_cast<float>(x1 - x3);
+  }
+  // The passes alternate so that the last one lands in X.
+  float* w = work.get();
+  const float* cos_table = cosine.get();
+  forward_pass_8(X, w);
+  forward_pass<16>(w, X, cos_table);
+  forward_pass<32>(X, w, cos_table);
+  forward_pass<64>(w, X, cos_table);
+  forward_pass<128>(X, w, cos_table);
+  forward_pass<256>(w, X, cos_table);
+}
+
+void RealFft::inverse(const float* X, float* y) { inverse_decimated(X, y, 0); }
+
+void RealFft::inverse_decimated(const float* X, float* y, int32_t level) {
+  // After p passes, block 0 (the first 256 >> p slots) holds the doubled spectrum of the
+  // samples at multiples of 2^p. The samples of a level therefore need only the even half of
+  // block 0 from each of its first passes, and the later passes only that region.
+  const int32_t halved = std::clamp(level, 0, 6);
+  const int32_t end = kSize >> halved;
+  float* w = work.get();
+  const float* t = cosine.get();
+  inverse_pass_keeping<256>(halved > 0, X, y, t, end);
+  inverse_pass_keeping<128>(halved > 1, y, w, t, end);
+  inverse_pass_keeping<64>(halved > 2, w, y, t, end);
+  inverse_pass_keeping<32>(halved > 3, y, w, t, end);
+  inverse_pass_keeping<16>(halved > 4, w, y, t, end);
+  inverse_pass_keeping<8>(halved > 5, y, w, t, end);
+  // Size 4 into bit-reversed output positions; block j < end / 4 lands on multiples of
+  // 2^level, since the low bits of bit_reverse[j] are the high bits of j.
+  const int32_t* rev = bit_reverse.get();
+  for (int32_t j = 0; j < end / 4; ++j) {
+    const double q0 = w[4 * j];
+    const double q1 = w[4 * j + 1];
+    const double q2 = w[4 * j + 2];
+    const double q3 = w[4 * j + 3];
+    const int32_t b = rev[j];
+    y[b] = static_cast<float>(q0 + q2 + 2.0 * q1);
+    y[b + 128] = static_cast<float>(q0 + q2 - 2.0 * q1);
+    y[b + 64] = static_cast<float>(q0 - q2 + 2.0 * q3);
+    y[b + 192] = static_cast<float>(q0 - q2 - 2.0 * q3);
+  }
+}
+
+void RealFft::normalise(float* a) {
+  for (int32_t i = 0; i < kSize; ++i) a[i] *= 0.00390625f;
+}
+
+void RealFft::release() {
+  work.release();
+  bit_reverse.release();
+  cosine.release();
+}

@@ -1,0 +1,165 @@
+// The table build: base wave, phase turn and tilt, self-lookup, eight band-limited levels.
+#include "wavesynth/table_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int32_t kSize = RealFft::kSize;
+constexpr int32_t kHalf = kSize / 2;  // slot of R_128; S_k sits at kHalf + k
+constexpr int32_t kShapeMax = 32767;
+
+// floor() for the small finite values of a build, without a library call.
+int32_t floor_to_int(double v) {
+  const auto n = static_cast<int32_t>(v);
+  return static_cast<double>(n) > v ? n - 1 : n;
+}
+
+// The decoder holds shape values in 0..32767, but a word of 32768 or more read as signed
+// arrives negative and would drive the tilt, the lookup position and the shift out of
+// their ranges (runaway amplitudes, NaN, undefined conversions). Holding the builder's
+// own inputs in range keeps a build finite whatever reaches it.
+int32_t clamp_shape_value(int32_t v) { return std::clamp(v, 0, kShapeMax); }
+
+// Base wave 0 is the rising ramp, 1 the narrow pulse with sloped edges.
+constexpr int32_t kBaseWaves = 2;
+
+// Mode 1 plays the pulse; any other mode plays the ramp, the wave of a new record.
+int32_t base_wave_of(int32_t mode) { return mode == 1 ? 1 : 0; }
+
+void make_base_wave(int32_t wave, float* a) {
+  if (wave == 1) {
+    for (int32_t i = 0; i < 42; ++i) a[i] = static_cast<float>(-8192 + 8 * i);
+    for (int32_t i = 42; i < kSize; ++i) a[i] = static_cast<float>(8192 - 8 * (i - 42));
+  } else {
+    for (int32_t i = 0; i < kSize; ++i) a[i] = static_cast<float>(-8192 + 64 * i);
+  }
+}
+
+// Advances harmonic k by a pseudo-random angle scaled by shape, and scales it by
+// g^(k - 1), where g rises from 0 at width 0 to exactly 1 at width 32767.
+void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
+                   int32_t width) {
+  // Turns span [0, 1.3 pi) as the 23-bit noise entries span [0, 2^23).
+  constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
+  constexpr double kPerShape = 1.0 / 32767.0;
+  const auto w = static_cast<float>(width / 32767.0);
+  const double g = w * std::pow(0.7, w - 1.0);
+  double amplitude = 1.0;
+  for (int32_t k = 1; k < kHalf; ++k) {
+    const double angle = kTurnPerNoise * noise[k] * shape * kPerShape;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double re = spectrum[k];
+    const double im = spectrum[kHalf + k];
+    spectrum[k] = static_cast<float>(amplitude * (c * re + s * im));
+    spectrum[kHalf + k] = static_cast<float>(amplitude * (c * im - s * re));
+    amplitude *= g;
+  }
+}
+
+// The wave reads itself as a lookup table: a sample of value v picks position 128 + v m of
+// the same cycle, interpolated linearly and wrapped round, with m from 1/64 to 4/64.
+void self_lookup(const float* a, float* b, int32_t strength) {
+  const double s = strength / 32767.0;
+  const double m = (s * (2.0 * s + 1.0) + 1.0) / 64.0;
+  for (int32_t i = 0; i < kSize; ++i) {
+    const double p = a[i] * m + 128.0;
+    const int32_t n = floor_to_int(p);
+    const double f = static_cast<double>(static_cast<float>(p)) - n;
+    const double lo = a[n & 255];
+    const double hi = a[(n + 1) & 255];
+    b[i] = static_cast<float>(lo + f * (hi - lo));
+  }
+}
+
+}  // namespace
+
+void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, float* out) {
+  const double sh = shift * 15.0 / 32767.0;  // 0 .. exactly 15 bins
+  const int32_t d = floor_to_int(sh);
+  const auto f = static_cast<float>(sh - d);
+  const double c = 1.0 - f;
+  std::fill(out, out + kSize, 0.0f);
+  if (count - d > 1) {
+    // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, in increasing k, so
+    // each bin takes the upper share of harmonic k - 1 and then the lower share of k. The
+    // upper share waits in a register instead of a store and reload of the bin.
+    float carry_re = 0.0f;
+    float carry_im = 0.0f;
+    for (int32_t k = 1; k < count - d; ++k) {
+      const double re = spectrum[k];
+      const double im = spectrum[kHalf + k];
+      out[d + k] = static_cast<float>(carry_re + c * re);
+      out[kHalf + d + k] = static_cast<float>(carry_im + c * im);
+      carry_re = static_cast<float>(f * re);
+      carry_im = static_cast<float>(f * im);
+    }
+    // The first harmonic past the limit lends its lower real share to the top bin.
+    out[count] = static_cast<float>(carry_re + c * spectrum[count - d]);
+    // A sine share on bin 128 has no slot: it is dropped.
+    if (count < kHalf) out[kHalf + count] = carry_im;
+  }
+  out[0] = spectrum[0];
+}
+
+TableBuilder::TableBuilder(TableStore& table_store)
+    : store(table_store),
+      scratch_a(kSize),
+      scratch_b(kSize),
+      scratch_c(kSize),
+      base_spectra(kBaseWaves * kSize) {
+  for (int32_t wave = 0; wave < kBaseWaves; ++wave) {
+    make_base_wave(wave, scratch_a.get());
+    fft.forward(scratch_a.get(), base_spectra.get() + wave * kSize);
+  }
+}
+
+void TableBuilder::build() {
+  if (busy == 0) return;
+  if (new_table == nullptr || target == nullptr || scratch_a.get() == nullptr) {
+    busy = 0;  // nothing to fill, or the arrays are gone: no build can run
+    return;
+  }
+  const int32_t shape = clamp_shape_value(snapshot.shape.current);
+  const int32_t strength = clamp_shape_value(snapshot.strength.current);
+  const int32_t width = clamp_shape_value(snapshot.width.current);
+  const int32_t shift = clamp_shape_value(snapshot.shift.current);
+  float* a = scratch_a.get();
+  float* b = scratch_b.get();
+  float* c = scratch_c.get();
+
+  // The base wave's spectrum, as forward() gives it.
+  const float* base = base_spectra.get() + base_wave_of(snapshot.mode) * kSize;
+  std::copy(base, base + kSize, b);
+  turn_and_tilt(b, noise, shape, width);
+  fft.inverse(b, a);
+  RealFft::normalise(a);
+  self_lookup(a, b, strength);
+  // Scaled once here, so that each level's inverse gives the wave at its own scale.
+  fft.forward(b, a);
+  RealFft::normalise(a);
+
+  for (int32_t level = 0; level < kTableLevels; ++level) {
+    shift_and_band_limit(a, shift, kHalf >> level, b);
+    fft.inverse_decimated(b, c, level);
+    int16_t* slots = new_table->level(level);
+    const int32_t length = kSize >> level;
+    for (int32_t j = 0; j < length; ++j) slots[j] = to_table_sample(c[j << level]);
+  }
+
+  if (*target != nullptr) store.release_table(*target);
+  *target = new_table;
+  new_table = nullptr;
+  busy = 0;
+}
+
+void TableBuilder::release_arrays() {
+  scratch_a.release();
+  scratch_b.release();
+  scratch_c.release();
+  base_spectra.release();
+  fft.release();
+}

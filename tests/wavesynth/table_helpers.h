@@ -1,0 +1,74 @@
+// Test helpers: building one table from given shape values, and a heap with a budget.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "params/oscillator_settings.h"
+#include "wavesynth/rebuild_pair.h"
+#include "wavesynth/table_builder.h"
+#include "wavesynth/table_store.h"
+#include "wavesynth/wave_table.h"
+
+struct ShapeValues {
+  int32_t mode;
+  int32_t shape;
+  int32_t strength;
+  int32_t width;
+  int32_t shift;
+};
+
+// Settles every shape value of a record at the given values.
+inline void settle(OscillatorSettings& record, const ShapeValues& v) {
+  record.mode = v.mode;
+  record.shape = {v.shape, v.shape};
+  record.strength = {v.strength, v.strength};
+  record.width = {v.width, v.width};
+  record.shift = {v.shift, v.shift};
+}
+
+// The slots a table's levels use, in a cleared table: blocks are not cleared, and level L
+// leaves all but its first 256 >> L slots unwritten.
+inline WaveTable used_slots(const WaveTable& t) {
+  WaveTable out{};
+  for (int level = 0; level < kTableLevels; ++level) {
+    std::copy_n(t.level(level), kTableSlots >> level, out.level(level));
+  }
+  return out;
+}
+
+// Builds tables through a store, builder and rebuild pair of its own; answers the used
+// slots of each.
+class TableMaker {
+ public:
+  WaveTable make(const ShapeValues& v) {
+    settle(record, v);
+    pair.append(record);
+    pair.rebuild_next();
+    return used_slots(*record.table);
+  }
+
+ private:
+  TableStore store;
+  TableBuilder builder{store};
+  RebuildPair pair{builder};
+  OscillatorSettings record;
+};
+
+// A heap that hands out a set number of blocks, then answers null until refilled.
+struct BlockBudget {
+  static inline int32_t blocks_left = 0;
+  static inline int32_t requests = 0;
+
+  static void reset(int32_t blocks) {
+    blocks_left = blocks;
+    requests = 0;
+  }
+
+  static WaveTable* allocate() noexcept {
+    ++requests;
+    if (blocks_left <= 0) return nullptr;
+    --blocks_left;
+    return allocate_wave_table();
+  }
+};

@@ -1,0 +1,71 @@
+// Tests of the table store's bookkeeping: order, room and the source of its blocks.
+#include "wavesynth/table_store.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "wavesynth/table_helpers.h"
+
+namespace {
+
+std::vector<WaveTable*> contents(const TableStore& store) {
+  std::vector<WaveTable*> out;
+  for (int32_t i = 0; i < store.size(); ++i) out.push_back(store.at(i));
+  return out;
+}
+
+class TableStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { BlockBudget::reset(10); }
+
+  TableStore store{BlockBudget::allocate};
+};
+
+TEST_F(TableStoreTest, ReleasingABlockKeepsTheOrderOfTheOthers) {
+  WaveTable* a = store.add_new_table();
+  WaveTable* b = store.add_new_table();
+  WaveTable* c = store.add_new_table();
+  ASSERT_EQ(contents(store), (std::vector<WaveTable*>{a, b, c}));
+  store.release_table(a);
+  EXPECT_EQ(contents(store), (std::vector<WaveTable*>{b, c}));
+  WaveTable* d = store.add_new_table();
+  store.release_table(c);
+  EXPECT_EQ(contents(store), (std::vector<WaveTable*>{b, d}));
+}
+
+TEST_F(TableStoreTest, ABlockOutsideTheStoreIsLeftAlone) {
+  WaveTable* a = store.add_new_table();
+  WaveTable* outside = allocate_wave_table();
+  store.release_table(outside);
+  EXPECT_EQ(contents(store), (std::vector<WaveTable*>{a}));
+  free_wave_table(outside);
+}
+
+TEST_F(TableStoreTest, AFullStoreTakesNoFurtherBlock) {
+  for (int i = 0; i < TableStore::kCapacity; ++i) ASSERT_NE(store.add_new_table(), nullptr);
+  const int32_t requests = BlockBudget::requests;
+  EXPECT_EQ(store.add_new_table(), nullptr);
+  EXPECT_EQ(BlockBudget::requests, requests);  // no block obtained only to be dropped
+  WaveTable* spare = allocate_wave_table();
+  EXPECT_FALSE(store.add_table(spare));
+  EXPECT_EQ(store.size(), TableStore::kCapacity);
+  free_wave_table(spare);
+}
+
+TEST_F(TableStoreTest, AFailedAllocationAddsNothing) {
+  BlockBudget::reset(0);
+  EXPECT_EQ(store.add_new_table(), nullptr);
+  EXPECT_EQ(store.size(), 0);
+}
+
+TEST_F(TableStoreTest, ReleaseAllFreesEveryBlockAndMayRepeat) {
+  store.add_new_table();
+  store.add_new_table();
+  store.release_all();
+  EXPECT_EQ(store.size(), 0);
+  store.release_all();
+  EXPECT_EQ(store.add_new_table(), nullptr);  // the array is gone with the blocks
+}
+
+}  // namespace
