@@ -1,0 +1,26 @@
+// An output file written under a temporary name beside it and renamed into place when
+// complete, so that a failed run never leaves a partial file under the real name.
+#pragma once
+
+#include <string>
+
+class OutputFile {
+ public:
+  // Creates an empty temporary file in the directory of final_path. Throws
+  // std::runtime_error naming the directory when it cannot.
+  explicit OutputFile(std::string final_path);
+  // Removes the temporary file unless commit() has moved it into place.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& temporary_path() const { return temporary_; }
+  const std::string& final_path() const { return final_; }
+  // Renames the temporary file to the final name, replacing any file there.
+  void commit();
+
+ private:
+  std::string final_;
+  std::string temporary_;
+  bool committed_ = false;
+};

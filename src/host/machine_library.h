@@ -1,0 +1,35 @@
+// A machine library loaded by path, as the tracker host loads it: two exported functions.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/diagnostic.h"
+#include "host/parameter_layout.h"
+#include "plugin/entry_points.h"
+
+class MachineLibrary {
+ public:
+  // Loads the library, finds GetInfo and CreateMachine and checks the description.
+  // Every refusal names the path and the reason.
+  static Outcome<std::shared_ptr<MachineLibrary>> load(const std::string& path);
+
+  ~MachineLibrary();
+  MachineLibrary(const MachineLibrary&) = delete;
+  MachineLibrary& operator=(const MachineLibrary&) = delete;
+
+  const std::string& path() const { return path_; }
+  const MachineInfo& info() const { return *info_; }
+  const ParameterLayout& layout() const { return layout_; }
+  // A new instance, or null when the machine could not make one.
+  MachineBase* create_machine() const { return create_(); }
+
+ private:
+  MachineLibrary() = default;
+
+  std::string path_;
+  void* handle_ = nullptr;
+  const MachineInfo* info_ = nullptr;
+  CreateMachineFunction create_ = nullptr;
+  ParameterLayout layout_;
+};

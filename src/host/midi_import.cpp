@@ -1,0 +1,178 @@
+// MIDI events to song rows.
+#include "host/midi_import.h"
+
+#include <map>
+#include <new>
+
+#include "host/note_allocator.h"
+
+namespace {
+
+constexpr int kHighestKey = 119;  // B-8, note byte 0x9C
+
+uint8_t note_byte_of_key(int key) {
+  return static_cast<uint8_t>((key / 12) << 4 | (key % 12 + 1));
+}
+
+uint8_t velocity_of(uint8_t midi_velocity) {
+  // 1..127 onto 1..128, rounded to the nearest step.
+  return static_cast<uint8_t>((midi_velocity * 128 + 63) / 127);
+}
+
+struct TrackState {
+  int64_t last_tick = -1;  // the tick of the track's latest row
+  size_t last_cell = 0;    // its cell in that row
+  bool last_is_end = false;
+};
+
+}  // namespace
+
+Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& options,
+                             const ParameterLayout& layout, std::string_view source) {
+  try {
+    const uint32_t tpb = options.ticks_per_beat;
+    if (tpb < 1 || tpb > 256) return diagnostic_in(source, "ticks per beat must be 1..256");
+    const int32_t tracks = options.track_count > 0 ? options.track_count : layout.max_tracks();
+    if (tracks < std::max(1, layout.min_tracks()) || tracks > layout.max_tracks()) {
+      return diagnostic_in(source, "the machine plays " + std::to_string(layout.min_tracks()) +
+                                       ".." + std::to_string(layout.max_tracks()) +
+                                       " tracks, not " + std::to_string(tracks));
+    }
+    const uint64_t ppq = file.ticks_per_beat;
+    uint64_t last_time = file.end_time;
+    for (const MidiEvent& e : file.events) last_time = std::max(last_time, e.time);
+    // A file of at most 64 MiB holds at most 2^24 delta times of at most 2^28 ticks, so
+    // times stay below 2^52 and times x 256 ticks per beat fit in 64 bits.
+    const uint64_t end_tick = (last_time * tpb + ppq - 1) / ppq;
+    if (end_tick > kMaxSongTicks) {
+      return diagnostic_in(source, "the song is longer than " + std::to_string(kMaxSongTicks) +
+                                       " ticks");
+    }
+
+    Song song;
+    song.track_count = tracks;
+    song.ticks_per_beat = tpb;
+    song.tick_length = TickLength::from_midi_tempo(500000, tpb);  // 120 beats per minute
+    std::map<uint64_t, SongRow> rows;
+    std::vector<TrackState> state(static_cast<size_t>(tracks));
+    NoteAllocator allocator(tracks);
+    size_t folded = 0;
+
+    auto place = [&](int32_t track, uint64_t tick, uint8_t delay, uint8_t note,
+                     uint8_t velocity) {
+      TrackState& s = state[static_cast<size_t>(track)];
+      const bool is_end = note == 255;
+      if (s.last_tick >= 0 && static_cast<uint64_t>(s.last_tick) >= tick) {
+        if (s.last_is_end && !is_end) {
+          // A new note in the row of a note end: the note replaces it.
+          TrackCell& cell = rows[static_cast<uint64_t>(s.last_tick)].cells[s.last_cell];
+          cell.note = note;
+          cell.velocity = velocity;
+          cell.delay = static_cast<uint64_t>(s.last_tick) == tick ? delay : 0;
+          s.last_is_end = false;
+          return;
+        }
+        tick = static_cast<uint64_t>(s.last_tick) + 1;
+        delay = 0;
+      }
+      SongRow& row = rows[tick];
+      row.tick = tick;
+      s.last_tick = static_cast<int64_t>(tick);
+      s.last_cell = row.cells.size();
+      s.last_is_end = is_end;
+      row.cells.push_back(TrackCell{track, note, velocity, delay});
+    };
+
+    for (const MidiEvent& e : file.events) {
+      const uint64_t position = e.time * tpb;
+      const uint64_t tick = position / ppq;
+      const auto delay = static_cast<uint8_t>(position % ppq * 128 / ppq);
+      const uint32_t key_id = uint32_t{e.channel} * 128 + e.data1;
+      switch (e.kind) {
+        case MidiEvent::Kind::NoteOn: {
+          int key = e.data1;
+          if (key > kHighestKey) {
+            while (key > kHighestKey) key -= 12;
+            ++folded;
+          }
+          const int32_t track = allocator.note_on(key_id).track;
+          place(track, tick, delay, note_byte_of_key(key), velocity_of(e.data2));
+          break;
+        }
+        case MidiEvent::Kind::NoteOff: {
+          const int32_t track = allocator.note_off(key_id);
+          if (track >= 0) place(track, tick, delay, 255, 255);
+          break;
+        }
+        case MidiEvent::Kind::Controller: {
+          const auto& mapping = options.cc_map[e.data1];
+          if (!mapping) break;
+          SongRow& row = rows[tick];
+          row.tick = tick;
+          const ParameterChange change{mapping->param, mapping->value(e.data2)};
+          bool replaced = false;
+          for (ParameterChange& c : row.changes) {
+            if (c.param == change.param) {
+              c.value = change.value;  // the last value in a tick wins
+              replaced = true;
+            }
+          }
+          if (!replaced) row.changes.push_back(change);
+          break;
+        }
+        case MidiEvent::Kind::Tempo: {
+          // In force from the first tick that starts at or after the event.
+          const uint64_t from = (position + ppq - 1) / ppq;
+          const TickLength length = TickLength::from_midi_tempo(e.microseconds_per_beat, tpb);
+          if (from == 0) {
+            song.tick_length = length;
+          } else {
+            SongRow& row = rows[from];
+            row.tick = from;
+            row.tick_length = length;
+          }
+          break;
+        }
+      }
+    }
+
+    Pattern pattern;
+    pattern.name = "midi";
+    pattern.length = std::max<uint64_t>(end_tick, 1);
+    double seconds = 0.0;
+    uint64_t segment_start = 0;
+    TickLength length = song.tick_length;
+    for (auto& [tick, row] : rows) {
+      pattern.length = std::max(pattern.length, tick + 1);
+      if (row.tick_length) {
+        seconds += static_cast<double>(tick - segment_start) * length.in_seconds();
+        segment_start = tick;
+        length = *row.tick_length;
+      }
+      pattern.rows.push_back(std::move(row));
+    }
+    seconds += static_cast<double>(pattern.length - segment_start) * length.in_seconds();
+    if (seconds > kMaxSongSeconds || pattern.length > kMaxSongTicks) {
+      return diagnostic_in(source, "the song lasts " + std::to_string(static_cast<int64_t>(seconds)) +
+                                       " seconds, longer than the limit of " +
+                                       std::to_string(static_cast<int64_t>(kMaxSongSeconds)));
+    }
+    song.tick_count = pattern.length;
+    song.patterns.push_back(std::move(pattern));
+    song.sequence.push_back({0, 1});
+    if (folded > 0) {
+      song.warnings.push_back(std::to_string(folded) +
+                              " notes above B-8 are played an octave or two lower");
+    }
+    return song;
+  } catch (const std::bad_alloc&) {
+    return diagnostic_in(source, "out of memory while converting the MIDI file");
+  }
+}
+
+Outcome<Song> parse_midi_song(std::span<const uint8_t> bytes, std::string_view source,
+                              const ParameterLayout& layout, const MidiImportOptions& options) {
+  auto file = read_midi_file(bytes, source);
+  if (!file) return file.error();
+  return song_from_midi(file.value(), options, layout, source);
+}

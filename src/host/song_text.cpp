@@ -1,0 +1,429 @@
+// Reading songs in the text pattern format.
+#include "host/song_text.h"
+
+#include <array>
+#include <charconv>
+#include <map>
+#include <new>
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kSemitoneNames = {
+    "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+
+struct Token {
+  std::string_view text;
+  int64_t column;  // 1-based
+};
+
+// Words separated by blanks; '|' is a word of its own; '#' at the start of a word
+// begins a comment (inside a word it is a sharp, as in C#4).
+std::vector<Token> tokenize(std::string_view line) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '|') {
+      tokens.push_back({line.substr(i, 1), static_cast<int64_t>(i) + 1});
+      ++i;
+    } else {
+      const size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+             line[i] != '|') {
+        ++i;
+      }
+      tokens.push_back({line.substr(start, i - start), static_cast<int64_t>(start) + 1});
+    }
+  }
+  return tokens;
+}
+
+bool parse_decimal(std::string_view text, int64_t& value) {
+  if (text.empty() || text.size() > 12) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// "x2" after a pattern name in the sequence repeats it.
+bool is_repeat_count(std::string_view text) {
+  return text.size() > 1 && text[0] == 'x' &&
+         text.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
+struct NoteFields {
+  const ParameterDescriptor* note = nullptr;
+  const ParameterDescriptor* velocity = nullptr;
+  const ParameterDescriptor* delay = nullptr;
+};
+
+class SongTextReader {
+ public:
+  SongTextReader(std::string_view text, std::string_view source, const ParameterLayout& layout)
+      : text_(text), source_(source), layout_(layout) {}
+
+  Outcome<Song> read();
+
+ private:
+  // The first problem found stops the reading.
+  struct Stop {
+    Diagnostic diagnostic;
+  };
+
+  [[noreturn]] void fail(int64_t column, std::string message) {
+    throw Stop{diagnostic_at(source_, line_number_, column, std::move(message))};
+  }
+  [[noreturn]] void fail_at_end(std::string message) {
+    const auto [line, column] = line_and_column(text_, text_.size());
+    throw Stop{diagnostic_at(source_, line, column, std::move(message))};
+  }
+
+  // A decimal number in min..max; prefix is the letter that the token puts before it.
+  int64_t number(const Token& token, std::string_view text, int64_t min, int64_t max,
+                 std::string_view what, std::string_view prefix = "") {
+    int64_t value = 0;
+    if (!parse_decimal(text, value) || value < min || value > max) {
+      fail(token.column, "expected " + std::string(what) + " " + std::string(prefix) +
+                             std::to_string(min) + ".." + std::string(prefix) +
+                             std::to_string(max) + ", found " + quoted(token.text));
+    }
+    return value;
+  }
+
+  void header_line(const std::vector<Token>& tokens);
+  void sequence_line(const std::vector<Token>& tokens);
+  void pattern_row(const std::vector<Token>& tokens);
+  void parameter_changes(const std::vector<Token>& tokens, size_t begin, size_t end,
+                         std::vector<ParameterChange>& changes);
+  std::optional<TrackCell> track_cell(const std::vector<Token>& tokens, size_t begin,
+                                      size_t end);
+  void finish(Song& song);
+
+  std::string_view text_;
+  std::string_view source_;
+  const ParameterLayout& layout_;
+  int64_t line_number_ = 0;
+
+  Song song_;
+  NoteFields fields_;
+  std::optional<uint32_t> tempo_;
+  std::optional<uint32_t> ticks_per_beat_;
+  bool have_tracks_ = false;
+  Pattern* open_pattern_ = nullptr;
+  int64_t open_pattern_line_ = 0;
+  std::map<std::string, uint32_t, std::less<>> pattern_index_;
+  struct PendingEntry {
+    std::string name;
+    uint32_t repeats;
+    int64_t line;
+    int64_t column;
+  };
+  std::vector<PendingEntry> pending_sequence_;
+};
+
+void SongTextReader::header_line(const std::vector<Token>& tokens) {
+  const Token& word = tokens[0];
+  auto single_value = [&](std::string_view what) -> const Token& {
+    if (tokens.size() != 2) {
+      fail(tokens.size() < 2 ? word.column + static_cast<int64_t>(word.text.size()) + 1
+                             : tokens[2].column,
+           "expected one value after " + quoted(word.text) + " (" + std::string(what) + ")");
+    }
+    return tokens[1];
+  };
+  auto once = [&](bool already) {
+    if (already) fail(word.column, quoted(word.text) + " is given twice");
+  };
+  if (word.text == "tempo") {
+    once(tempo_.has_value());
+    const Token& v = single_value("beats per minute");
+    tempo_ = static_cast<uint32_t>(number(v, v.text, 16, 500, "beats per minute"));
+  } else if (word.text == "ticks-per-beat") {
+    once(ticks_per_beat_.has_value());
+    const Token& v = single_value("ticks per beat");
+    ticks_per_beat_ = static_cast<uint32_t>(number(v, v.text, 1, 256, "ticks per beat"));
+  } else if (word.text == "tracks") {
+    once(have_tracks_);
+    const Token& v = single_value("track count");
+    song_.track_count = static_cast<int32_t>(
+        number(v, v.text, std::max(1, layout_.min_tracks()), layout_.max_tracks(),
+               "a track count"));
+    have_tracks_ = true;
+  } else if (word.text == "rate") {
+    once(song_.sample_rate.has_value());
+    const Token& v = single_value("samples per second");
+    song_.sample_rate = static_cast<int32_t>(number(v, v.text, 8000, 192000, "a sample rate"));
+  } else if (word.text == "set") {
+    if (tokens.size() < 2) {
+      fail(word.column + 4, "expected parameter values such as Filter1Cut=12000 after 'set'");
+    }
+    parameter_changes(tokens, 1, tokens.size(), song_.initial_values);
+  } else if (word.text == "pattern") {
+    if (!have_tracks_ || !tempo_ || !ticks_per_beat_) {
+      fail(word.column, std::string("the header must give ") +
+                            (!tempo_ ? "'tempo'" : !ticks_per_beat_ ? "'ticks-per-beat'"
+                                                                    : "'tracks'") +
+                            " before the first pattern");
+    }
+    if (tokens.size() != 2) {
+      fail(tokens.size() < 2 ? word.column + 8 : tokens[2].column,
+           "expected one pattern name after 'pattern'");
+    }
+    const Token& name = tokens[1];
+    if (is_repeat_count(name.text)) {
+      fail(name.column, "a pattern name may not look like a repeat count: " + quoted(name.text));
+    }
+    if (pattern_index_.count(name.text) != 0) {
+      fail(name.column, "pattern " + quoted(name.text) + " is defined twice");
+    }
+    pattern_index_.emplace(std::string(name.text), static_cast<uint32_t>(song_.patterns.size()));
+    song_.patterns.push_back(Pattern{std::string(name.text), 0, {}});
+    open_pattern_ = &song_.patterns.back();
+    open_pattern_line_ = line_number_;
+  } else if (word.text == "sequence") {
+    sequence_line(tokens);
+  } else if (word.text == "end") {
+    fail(word.column, "'end' without an open pattern");
+  } else {
+    fail(word.column, "expected 'tempo', 'ticks-per-beat', 'tracks', 'rate', 'set', "
+                      "'pattern' or 'sequence', found " + quoted(word.text));
+  }
+}
+
+void SongTextReader::sequence_line(const std::vector<Token>& tokens) {
+  if (tokens.size() < 2) fail(tokens[0].column + 9, "expected pattern names after 'sequence'");
+  bool after_name = false;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.text == "|") fail(t.column, "expected a pattern name, found '|'");
+    if (is_repeat_count(t.text)) {
+      if (!after_name) fail(t.column, "a repeat count must follow a pattern name");
+      const int64_t n = number(t, t.text.substr(1), 1, 9999, "a repeat count", "x");
+      pending_sequence_.back().repeats = static_cast<uint32_t>(n);
+      after_name = false;
+    } else {
+      after_name = true;
+      pending_sequence_.push_back({std::string(t.text), 1, line_number_, t.column});
+    }
+  }
+}
+
+void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t begin,
+                                       size_t end, std::vector<ParameterChange>& changes) {
+  for (size_t i = begin; i < end; ++i) {
+    const Token& t = tokens[i];
+    const size_t eq = t.text.find('=');
+    if (eq == std::string_view::npos || eq == 0) {
+      fail(t.column, "expected a parameter value such as Filter1Cut=12000, found " +
+                         quoted(t.text));
+    }
+    const std::string_view name = t.text.substr(0, eq);
+    const ParameterDescriptor* p = layout_.find_global(name);
+    if (p == nullptr) fail(t.column, layout_.unknown_global_message(name));
+    const std::string_view value_text = t.text.substr(eq + 1);
+    const Token value_token{value_text, t.column + static_cast<int64_t>(eq) + 1};
+    const int64_t value = number(value_token, value_text, p->min_value, p->max_value,
+                                 "a value of " + p->name + " in");
+    changes.push_back({static_cast<int32_t>(&*p - layout_.globals().data()),
+                       static_cast<int32_t>(value)});
+  }
+}
+
+std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& tokens,
+                                                    size_t begin, size_t end) {
+  if (begin == end) return std::nullopt;
+  const Token& first = tokens[begin];
+  TrackCell cell;
+  if (first.text == "---") {
+    if (end - begin > 1) fail(tokens[begin + 1].column, "a cell without a note takes nothing more");
+    return std::nullopt;
+  }
+  if (first.text == "off") {
+    cell.note = 255;
+  } else {
+    const uint8_t note = note_byte_from_name(first.text);
+    if (note == 0 || note < fields_.note->min_value || note > fields_.note->max_value) {
+      fail(first.column, "expected a note from C--1 to B-8 such as C-4 or F#3, 'off' or '---', "
+                         "found " + quoted(first.text));
+    }
+    cell.note = note;
+  }
+  bool have_velocity = false;
+  bool have_delay = false;
+  for (size_t i = begin + 1; i < end; ++i) {
+    const Token& t = tokens[i];
+    const char kind = t.text[0];
+    if ((kind == 'v' && !have_velocity) || (kind == 'd' && !have_delay)) {
+      const ParameterDescriptor* p = kind == 'v' ? fields_.velocity : fields_.delay;
+      const auto value = static_cast<uint8_t>(
+          number(t, t.text.substr(1), p->min_value, p->max_value,
+                 kind == 'v' ? "a velocity" : "a delay", kind == 'v' ? "v" : "d"));
+      (kind == 'v' ? cell.velocity : cell.delay) = value;
+      (kind == 'v' ? have_velocity : have_delay) = true;
+    } else {
+      fail(t.column, "expected a velocity such as v100 or a delay such as d64 after the note, "
+                     "found " + quoted(t.text));
+    }
+  }
+  return cell;
+}
+
+void SongTextReader::pattern_row(const std::vector<Token>& tokens) {
+  // Split the row into cells at '|'.
+  std::vector<std::pair<size_t, size_t>> cells;
+  size_t begin = 0;
+  for (size_t i = 0; i <= tokens.size(); ++i) {
+    if (i == tokens.size() || tokens[i].text == "|") {
+      cells.emplace_back(begin, i);
+      begin = i + 1;
+    }
+  }
+  const size_t tracks = static_cast<size_t>(song_.track_count);
+  if (cells.size() != tracks && cells.size() != tracks + 1) {
+    fail(1, "expected " + std::to_string(tracks) + " track cell" + (tracks == 1 ? "" : "s") +
+                " separated by '|' (and parameter values after one more '|'), found " +
+                std::to_string(cells.size()) + " cell" + (cells.size() == 1 ? "" : "s"));
+  }
+  SongRow row;
+  row.tick = open_pattern_->length;
+  for (size_t c = 0; c < tracks; ++c) {
+    if (auto cell = track_cell(tokens, cells[c].first, cells[c].second)) {
+      cell->track = static_cast<int32_t>(c);
+      row.cells.push_back(*cell);
+    }
+  }
+  if (cells.size() == tracks + 1) {
+    parameter_changes(tokens, cells[tracks].first, cells[tracks].second, row.changes);
+  }
+  if (!row.cells.empty() || !row.changes.empty()) open_pattern_->rows.push_back(std::move(row));
+  ++open_pattern_->length;
+  if (open_pattern_->length > kMaxSongTicks) {
+    fail(1, "pattern " + quoted(open_pattern_->name) + " is longer than " +
+                std::to_string(kMaxSongTicks) + " rows");
+  }
+}
+
+void SongTextReader::finish(Song& song) {
+  if (open_pattern_ != nullptr) {
+    fail_at_end("pattern " + quoted(open_pattern_->name) + " opened on line " +
+                std::to_string(open_pattern_line_) + " has no 'end'");
+  }
+  if (pending_sequence_.empty()) fail_at_end("the song has no 'sequence' line");
+  song.ticks_per_beat = *ticks_per_beat_;
+  song.tick_length = TickLength::from_tempo(*tempo_, *ticks_per_beat_);
+  uint64_t ticks = 0;
+  for (const PendingEntry& entry : pending_sequence_) {
+    const auto found = pattern_index_.find(entry.name);
+    if (found == pattern_index_.end()) {
+      throw Stop{diagnostic_at(source_, entry.line, entry.column,
+                               "no pattern named " + quoted(entry.name))};
+    }
+    ticks += song.patterns[found->second].length * entry.repeats;
+    const double seconds = static_cast<double>(ticks) * song.tick_length.in_seconds();
+    if (ticks > kMaxSongTicks || seconds > kMaxSongSeconds) {
+      throw Stop{diagnostic_at(source_, entry.line, entry.column,
+                               "the sequence is longer than " +
+                                   std::to_string(static_cast<int>(kMaxSongSeconds)) +
+                                   " seconds or " + std::to_string(kMaxSongTicks) + " ticks")};
+    }
+    song.sequence.push_back({found->second, entry.repeats});
+  }
+  song.tick_count = ticks;
+}
+
+Outcome<Song> SongTextReader::read() {
+  try {
+    fields_.note = layout_.find_track_param("Note");
+    fields_.velocity = layout_.find_track_param("Velocity");
+    fields_.delay = layout_.find_track_param("Delay");
+    if (fields_.note == nullptr || fields_.velocity == nullptr || fields_.delay == nullptr) {
+      return diagnostic_in(source_, "the machine has no Note, Velocity and Delay track "
+                                    "parameters to play a song with");
+    }
+    if (text_.size() > kMaxInputBytes) {
+      return diagnostic_in(source_, "the song is larger than " +
+                                        std::to_string(kMaxInputBytes >> 20) + " MiB");
+    }
+    size_t start = 0;
+    while (start <= text_.size()) {
+      size_t end = text_.find('\n', start);
+      if (end == std::string_view::npos) end = text_.size();
+      ++line_number_;
+      const std::string_view line = text_.substr(start, end - start);
+      for (size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 && c != '\t' && c != '\r') {
+          fail(static_cast<int64_t>(i) + 1, "unexpected control character " +
+                                                std::to_string(c) + " in a text song");
+        }
+      }
+      const std::vector<Token> tokens = tokenize(line);
+      if (!tokens.empty()) {
+        if (open_pattern_ != nullptr) {
+          if (tokens.size() == 1 && tokens[0].text == "end") {
+            if (open_pattern_->length == 0) {
+              fail(tokens[0].column, "pattern " + quoted(open_pattern_->name) + " has no rows");
+            }
+            open_pattern_ = nullptr;
+          } else {
+            pattern_row(tokens);
+          }
+        } else {
+          header_line(tokens);
+        }
+      }
+      if (end == text_.size()) break;
+      start = end + 1;
+    }
+    finish(song_);
+    return std::move(song_);
+  } catch (const Stop& stop) {
+    return stop.diagnostic;
+  } catch (const std::bad_alloc&) {
+    return diagnostic_in(source_, "out of memory while reading the song");
+  }
+}
+
+}  // namespace
+
+uint8_t note_byte_from_name(std::string_view name) {
+  if (name.size() < 3) return 0;
+  const std::string_view pitch = name.substr(0, 2);
+  int semitone = 0;
+  for (size_t i = 0; i < kSemitoneNames.size(); ++i) {
+    if (kSemitoneNames[i] == pitch) semitone = static_cast<int>(i) + 1;
+  }
+  if (semitone == 0) return 0;
+  const std::string_view octave = name.substr(2);
+  int display_octave = 0;
+  if (octave == "-1") {
+    display_octave = -1;
+  } else if (octave.size() == 1 && octave[0] >= '0' && octave[0] <= '8') {
+    display_octave = octave[0] - '0';
+  } else {
+    return 0;
+  }
+  // The octave nibble is one above the octave musicians name, so A-4 is 440 Hz.
+  return static_cast<uint8_t>((display_octave + 1) << 4 | semitone);
+}
+
+std::string note_name(uint8_t note) {
+  const int semitone = note & 15;
+  if (semitone < 1 || semitone > 12) return "?";
+  return std::string(kSemitoneNames[static_cast<size_t>(semitone - 1)]) +
+         std::to_string((note >> 4) - 1);
+}
+
+Outcome<Song> parse_song_text(std::string_view text, std::string_view source,
+                              const ParameterLayout& layout) {
+  SongTextReader reader(text, source, layout);
+  return reader.read();
+}

@@ -1,0 +1,312 @@
+// tesslo end to end: songs render to the right samples, bad inputs fail cleanly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "../host/smf_builder.h"
+#include "host/machine_library.h"
+#include "tesslo_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPi = 3.14159265358979323846;
+const std::string kMachine = "--machine=" ZU_TESSLO_LIBRARY;
+
+// Power of one frequency in a stretch of samples (Goertzel).
+double power_at(const std::vector<float>& x, size_t begin, size_t end, double frequency,
+                double rate) {
+  const double w = 2.0 * kPi * frequency / rate;
+  const double c = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = begin; i < end; ++i) {
+    const double s0 = x[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// 120 beats per minute at 4 ticks a beat and 44100 Hz: a tick is 5512.5 samples, tick k
+// starts at floor(k x 5512.5).
+std::string song(int tracks, const std::string& rows, const std::string& extra = "") {
+  return "tempo 120\nticks-per-beat 4\ntracks " + std::to_string(tracks) + "\n" + extra +
+         "pattern a\n" + rows + "end\nsequence a\n";
+}
+
+std::string empty_rows(int n, const std::string& row = "---") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += row + "\n";
+  return out;
+}
+
+Audio render_song(const std::string& name, const std::string& text,
+                  std::vector<std::string> extra = {}) {
+  const fs::path dir = fresh_directory(name);
+  write_text(dir / "song.txt", text);
+  std::vector<std::string> args = {"render", "song.txt", "-o", "out.wav", "--bits", "32f",
+                                   "--tail", "0", kMachine};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const TessloRun run = run_tesslo(args, dir);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return read_audio(dir / "out.wav");
+}
+
+TEST(TessloRender, WritesAWavWhoseHeaderAndLengthMatchTheSong) {
+  const fs::path dir = fresh_directory("header");
+  write_text(dir / "song.txt", song(1, "A-4\n" + empty_rows(7)));
+  const TessloRun run = run_tesslo({"render", "song.txt", "-o", "out.wav", "--tail", "0", kMachine}, dir);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Audio audio = read_audio(dir / "out.wav");
+  EXPECT_EQ(audio.info.samplerate, 44100);
+  EXPECT_EQ(audio.info.channels, 1);
+  EXPECT_EQ(audio.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(audio.info.frames, 44100);  // eight ticks of 5512.5 samples
+  EXPECT_NE(run.out.find("1.000 s (44100 samples at 44100 Hz, 16-bit)"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("no clipped samples"), std::string::npos) << run.out;
+  EXPECT_EQ(files_in(dir).size(), 2u);  // the song and the output, no temporary left
+}
+
+TEST(TessloRender, NoteSoundsAtItsPitch) {
+  const Audio audio = render_song("pitch", song(1, "A-4 | Sustain=127\n" + empty_rows(7)));
+  ASSERT_EQ(audio.samples.size(), 44100u);
+  // Scan around 440 Hz over the sustained part (0.25 s to 1 s); the resolution of the
+  // scan is 0.1 Hz, and the peak must fall within 0.5 Hz of the note's 439.995 Hz.
+  double best = 0.0, best_power = 0.0;
+  for (double f = 400.0; f <= 480.0; f += 0.1) {
+    const double p = power_at(audio.samples, 11025, 44100, f, 44100.0);
+    if (p > best_power) {
+      best_power = p;
+      best = f;
+    }
+  }
+  EXPECT_NEAR(best, 439.995, 0.5);
+  // The fundamental, not an octave: more power than at half or double the frequency.
+  EXPECT_GT(best_power, power_at(audio.samples, 11025, 44100, 220.0, 44100.0));
+  EXPECT_GT(best_power, power_at(audio.samples, 11025, 44100, 880.0, 44100.0));
+}
+
+TEST(TessloRender, ParameterChangeLandsOnItsTick) {
+  // The note sounds from tick 0 with oscillator 1 mixed out; tick 4 mixes it in.
+  const Audio audio = render_song(
+      "change", song(1, "A-4 | Osc1Mix=0\n" + empty_rows(3) + "--- | Osc1Mix=32767\n" + empty_rows(3)));
+  ASSERT_EQ(audio.samples.size(), 44100u);
+  const size_t tick4 = 22050;
+  float before = 0.0f, after = 0.0f;
+  for (size_t i = 0; i < tick4; ++i) before = std::max(before, std::fabs(audio.samples[i]));
+  for (size_t i = tick4; i < tick4 + 64; ++i) after = std::max(after, std::fabs(audio.samples[i]));
+  EXPECT_LT(before, 1e-4f);  // below -80 dBFS: silence, up to the filter's guard values
+  EXPECT_GT(after, 1e-2f);
+}
+
+size_t first_sound(const std::vector<float>& samples) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] != 0.0f) return i;
+  }
+  return samples.size();
+}
+
+TEST(TessloRender, DelayedNoteStartsAtItsSample) {
+  // Tick 1 starts at 5512 and lasts 5513 samples; delay 64 waits 64 x 5513 / 128 = 2756.
+  // The voice's own latency (the oscillator's step kernel reaches ahead of each step) is
+  // the same for both notes, so the onsets differ by the delay exactly.
+  const Audio plain = render_song("no_delay", song(1, "---\nA-4\n" + empty_rows(6)));
+  const Audio delayed = render_song("delay", song(1, "---\nA-4 d64\n" + empty_rows(6)));
+  const size_t start = first_sound(plain.samples);
+  EXPECT_GE(start, 5512u);
+  EXPECT_LE(start, 5512u + 16);
+  EXPECT_EQ(first_sound(delayed.samples), start + 2756);
+}
+
+TEST(TessloRender, MidiFilePlaysTheSameAsTheEquivalentTextSong) {
+  const fs::path dir = fresh_directory("midi");
+  write_text(dir / "song.txt", song(2, "C-4 v100 | E-4 v100 d64\n---      | ---\n"
+                                       "off      | ---\n---      | off d32\n"));
+  // 96 file ticks a beat and 4 host ticks a beat: 24 file ticks a host tick. Velocity 99
+  // becomes 100 on the 1..128 scale.
+  SmfTrack t;
+  t.event(0, {0x90, 60, 99})
+      .event(12, {0x90, 64, 99})  // half a tick: delay 64
+      .event(36, {0x80, 60, 0})   // tick 2
+      .event(30, {0x80, 64, 0})   // 78: tick 3 and a quarter, delay 32
+      .end(18);                   // 96: four ticks
+  const std::vector<uint8_t> midi = smf_file(0, 96, {t});
+  write_text(dir / "song.mid", std::string(midi.begin(), midi.end()));
+  const std::vector<std::string> common = {"--bits", "32f", "--tail", "2", kMachine};
+  std::vector<std::string> text_args = {"render", "song.txt", "-o", "text.wav"};
+  std::vector<std::string> midi_args = {"render", "song.mid", "-o", "midi.wav",
+                                        "--ticks-per-beat", "4", "--tracks", "2"};
+  text_args.insert(text_args.end(), common.begin(), common.end());
+  midi_args.insert(midi_args.end(), common.begin(), common.end());
+  const TessloRun text_run = run_tesslo(text_args, dir);
+  const TessloRun midi_run = run_tesslo(midi_args, dir);
+  ASSERT_EQ(text_run.exit_code, 0) << text_run.err;
+  ASSERT_EQ(midi_run.exit_code, 0) << midi_run.err;
+  const std::string text_bytes = read_text(dir / "text.wav");
+  EXPECT_GT(text_bytes.size(), 22050u * 4);
+  EXPECT_TRUE(text_bytes == read_text(dir / "midi.wav"));
+}
+
+TEST(TessloRender, SameInputGivesTheSameBytesAndFlacHoldsTheSameSamples) {
+  const fs::path dir = fresh_directory("repeat");
+  for (const char* out : {"a.wav", "b.wav", "c.flac"}) {
+    const TessloRun run = run_tesslo({"render", "-o", out, "-q", kMachine}, dir);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(run.out.empty());  // -q: no summary
+  }
+  EXPECT_TRUE(read_text(dir / "a.wav") == read_text(dir / "b.wav"));
+  const Audio wav = read_audio(dir / "a.wav");
+  const Audio flac = read_audio(dir / "c.flac");
+  EXPECT_EQ(flac.info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  EXPECT_TRUE(wav.samples == flac.samples);
+}
+
+TEST(TessloRender, DemoSongLastsHalfAMinuteWithoutClipping) {
+  const fs::path dir = fresh_directory("demo");
+  const TessloRun run = run_tesslo({"render", "-o", "demo.wav", "--bits", "32f", kMachine}, dir);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Audio audio = read_audio(dir / "demo.wav");
+  const double seconds = static_cast<double>(audio.info.frames) / audio.info.samplerate;
+  EXPECT_GE(seconds, 20.0);
+  EXPECT_LE(seconds, 40.0);
+  float peak = 0.0f;
+  for (float x : audio.samples) peak = std::max(peak, std::fabs(x));
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_GT(peak, 0.1f);
+}
+
+struct BadInput {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // written into the directory
+  std::vector<std::string> args;
+  const char* message;  // a part of standard error
+};
+
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
+
+class BadInputRender : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputRender, ExitsWithTwoNamingThePlaceAndWritesNothing) {
+  const BadInput& c = GetParam();
+  const fs::path dir = fresh_directory(std::string("bad_") + c.name);
+  for (const auto& [name, content] : c.files) write_text(dir / name, content);
+  std::vector<std::string> args = {"render"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  auto given = [&](const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+  };
+  if (!given("-o")) args.insert(args.end(), {"-o", "out.wav"});
+  if (!given("--machine")) args.push_back(kMachine);
+  const TessloRun run = run_tesslo(args, dir);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(files_in(dir).size(), c.files.size()) << "something was left behind";
+}
+
+const std::string kGoodSong = "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nA-4\nend\nsequence a\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputRender,
+    testing::Values(
+        BadInput{"Song", {{"bad.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nH-4\n"}},
+                 {"bad.txt"}, "tesslo: bad.txt:5:1: expected a note"},
+        BadInput{"Midi", {{"bad.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x32", 22)}},
+                 {"bad.mid"}, "tesslo: bad.mid: byte 22: the file ends inside a chunk"},
+        BadInput{"Patch", {{"s.txt", kGoodSong}, {"p.json", "{\n \"Osc1Shap\": 1}"}},
+                 {"s.txt", "--patch", "p.json"}, "p.json:2:2: unknown parameter 'Osc1Shap'"},
+        BadInput{"CcMap", {{"s.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)},
+                           {"m.json", "{\"200\": \"Osc1Shape\"}"}},
+                 {"s.mid", "--cc-map", "m.json"}, "m.json:1:2: expected a controller number"},
+        BadInput{"Set", {{"s.txt", kGoodSong}}, {"s.txt", "--set", "Filter1Cut=99999"},
+                 "--set: Filter1Cut takes 0..32767, found '99999'"},
+        BadInput{"MissingSong", {}, {"missing.txt"}, "missing.txt: cannot open"},
+        BadInput{"MissingMachine", {}, {"--machine", "none.so"}, "none.so: cannot load the library"},
+        BadInput{"OutputDirectoryMissing", {}, {"-o", "no/such/out.wav"},
+                 "cannot create a file in 'no/such'"}),
+    [](const testing::TestParamInfo<BadInput>& case_info) { return std::string(case_info.param.name); });
+
+TEST(TessloUsage, UsageErrorsExitWithOneAndWriteNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"render"},                                    // no -o
+      {"render", "-o", "out.wav", "--bogus"},
+      {"render", "-o", "out.wav", "--bits", "12"},
+      {"render", "-o", "out.wav", "--rate", "100"},
+      {"render", "-o", "out.mp3"},
+      {"render", "-o", "out.flac", "--bits", "32f"},
+      {"describe", "Osc1Mode"},
+      {"describe", "Osc1Mode", "one"},
+  };
+  const fs::path dir = fresh_directory("usage");
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c;
+    if (!args.empty() && args[0] == "render") args.push_back(kMachine);
+    const TessloRun run = run_tesslo(args, dir);
+    EXPECT_EQ(run.exit_code, 1) << testing::PrintToString(c) << run.err;
+    EXPECT_FALSE(run.err.empty()) << testing::PrintToString(c);
+    EXPECT_TRUE(files_in(dir).empty()) << testing::PrintToString(c);
+  }
+}
+
+TEST(TessloInfo, ListsEveryParameterOfTheMachine) {
+  const fs::path dir = fresh_directory("info");
+  const TessloRun run = run_tesslo({"info", kMachine}, dir);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto library = MachineLibrary::load(ZU_TESSLO_LIBRARY);
+  ASSERT_TRUE(library);
+  const ParameterLayout& layout = library.value()->layout();
+  ASSERT_EQ(layout.parameter_count(), 41);
+  int listed = 0;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, std::regex(R"(^ *(\d+)  (\S+) +(note|byte|word) )"))) {
+      const int index = std::stoi(m[1]);
+      const auto& p = index < 38 ? layout.globals()[static_cast<size_t>(index)]
+                                 : layout.track_params()[static_cast<size_t>(index - 38)];
+      EXPECT_EQ(m[2].str(), p.name);
+      ++listed;
+    }
+  }
+  EXPECT_EQ(listed, 41);
+  // The display texts come from the machine: Osc1Pitch shows its default and its ends.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(Osc1Pitch .*\+0\.0000 st +-12\.0000 st +\+12\.0000 st)")))
+      << run.out;
+}
+
+TEST(TessloInfo, FindsTheMachineInTheBuildTreeWithoutMachineOption) {
+  const TessloRun run = run_tesslo({"info"}, fresh_directory("default_machine"));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("zu tesslo"), std::string::npos);
+}
+
+TEST(TessloDescribe, ShowsTheMachinesTextOrRefusesTheValue) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* text;  // in standard output, or in standard error when the exit code is 2
+  };
+  const Case cases[] = {
+      {{"Osc1Pitch", "8192"}, 0, "-6.0000 st\n"},
+      {{"Filter1Mode", "2"}, 0, "Highpass\n"},
+      {{"Attack", "64"}, 0, "52.633 ms\n"},
+      {{"Filter1Cut", "40000"}, 2, "Filter1Cut takes 0..32767, not 40000"},
+      {{"Filter1Cutoff", "1"}, 2, "unknown parameter 'Filter1Cutoff'"},
+  };
+  const fs::path dir = fresh_directory("describe");
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"describe"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(kMachine);
+    const TessloRun run = run_tesslo(args, dir);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.args[0] << run.err;
+    const std::string& where = c.exit_code == 0 ? run.out : run.err;
+    EXPECT_NE(where.find(c.text), std::string::npos) << c.args[0] << ": " << where;
+  }
+}
+
+}  // namespace
