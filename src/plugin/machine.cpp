@@ -39,7 +39,8 @@ void decode_level_word(SmoothedValue& field, const uint8_t* bytes) {
 
 }  // namespace
 
-Machine::Machine() : table_builder(table_store), rebuild(table_builder) {
+Machine::Machine(TableBlockSource* table_blocks)
+    : table_store(table_blocks), table_builder(table_store), rebuild(table_builder) {
   settings.rebuild_ref = &rebuild;
   for (auto& voice : voices) voice = std::make_unique<Voice>(settings);
 }

@@ -15,7 +15,9 @@
 class Machine final : public MachineBase {
  public:
   // Throws std::bad_alloc when any part cannot be obtained; what was made is released.
-  Machine();
+  // Table blocks come from the heap, or from `table_blocks` when given, which must then
+  // outlive the machine.
+  explicit Machine(TableBlockSource* table_blocks = nullptr);
 
   MachineBase* destroy(int32_t flags) override;
   void initialise(int32_t unused) override;

@@ -1,14 +1,13 @@
 // Adding, releasing and freeing the blocks of the table store.
 #include "wavesynth/table_store.h"
 
-TableStore::TableStore(AllocateTable allocate_table)
-    : allocate(allocate_table), tables(kCapacity) {}
+TableStore::TableStore(TableBlockSource* block_source) : source(block_source), tables(kCapacity) {}
 
 TableStore::~TableStore() { release_all(); }
 
 WaveTable* TableStore::add_new_table() {
   if (used == tables.count) return nullptr;
-  WaveTable* t = allocate();
+  WaveTable* t = source != nullptr ? source->lend() : allocate_wave_table();
   if (t == nullptr) return nullptr;
   add_table(t);
   return t;
@@ -25,13 +24,21 @@ void TableStore::release_table(WaveTable* t) {
     if (tables[i] != t) continue;
     for (int32_t j = i + 1; j < used; ++j) tables[j - 1] = tables[j];
     --used;
-    free_wave_table(t);
+    release_block(t);
     return;
   }
 }
 
 void TableStore::release_all() {
-  for (int32_t i = 0; i < used; ++i) free_wave_table(tables[i]);
+  for (int32_t i = 0; i < used; ++i) release_block(tables[i]);
   used = 0;
   tables.release();
+}
+
+void TableStore::release_block(WaveTable* t) {
+  if (source != nullptr) {
+    source->give_back(t);
+  } else {
+    free_wave_table(t);
+  }
 }

@@ -6,6 +6,18 @@
 #include "wavesynth/owned_array.h"
 #include "wavesynth/wave_table.h"
 
+// Blocks from a caller's own fixed set instead of the heap, for a caller whose audio
+// thread must not touch the heap: every block the store takes from it goes back to it.
+class TableBlockSource {
+ public:
+  // A block, or null when none is free.
+  virtual WaveTable* lend() noexcept = 0;
+  virtual void give_back(WaveTable* t) noexcept = 0;
+
+ protected:
+  ~TableBlockSource() = default;
+};
+
 // Between builds the store holds one block per oscillator record that has a table, and
 // during a build one more: room for three, fixed at construction, so that nothing on the
 // audio path grows it.
@@ -13,12 +25,9 @@ class TableStore {
  public:
   static constexpr int32_t kCapacity = 3;
 
-  // Where new blocks come from: allocate_wave_table, or a test's stand-in. Whatever it
-  // answers is freed with free_wave_table.
-  using AllocateTable = WaveTable* (*)() noexcept;
-
+  // Blocks from `source`, which must outlive the store; without one, from the heap.
   // Throws std::bad_alloc.
-  explicit TableStore(AllocateTable allocate = allocate_wave_table);
+  explicit TableStore(TableBlockSource* source = nullptr);
   ~TableStore();
   TableStore(const TableStore&) = delete;
   TableStore& operator=(const TableStore&) = delete;
@@ -40,7 +49,9 @@ class TableStore {
   void release_all();
 
  private:
-  AllocateTable allocate;
+  void release_block(WaveTable* t);
+
+  TableBlockSource* source = nullptr;
   OwnedArray<WaveTable*> tables;
   int32_t used = 0;
 };

@@ -13,7 +13,7 @@ namespace {
 
 class RebuildPairTest : public ::testing::Test {
  protected:
-  void SetUp() override { BlockBudget::reset(1000); }
+  void SetUp() override { budget.reset(1000); }
 
   // The machine's smoothing step for both records.
   void smooth_both() {
@@ -40,7 +40,8 @@ class RebuildPairTest : public ::testing::Test {
     EXPECT_EQ(held, current);
   }
 
-  TableStore store{BlockBudget::allocate};
+  BlockBudget budget;
+  TableStore store{&budget};
   TableBuilder builder{store};
   RebuildPair pair{builder};
   OscillatorSettings osc1;
@@ -114,7 +115,7 @@ TEST_F(RebuildPairTest, AMissingBlockKeepsTheTableAndTheEntry) {
   WaveTable* const built = osc1.table;
   ASSERT_NE(built, nullptr);
 
-  BlockBudget::reset(0);
+  budget.reset(0);
   osc1.strength.target = 20000;
   pair.append(osc2);  // never built: its table stays null
   smooth_both();
@@ -126,7 +127,7 @@ TEST_F(RebuildPairTest, AMissingBlockKeepsTheTableAndTheEntry) {
   EXPECT_EQ(store.size(), 1);
   EXPECT_EQ(builder.busy, 0);
 
-  BlockBudget::reset(2);
+  budget.reset(2);
   pair.rebuild_next();
   pair.rebuild_next();
   EXPECT_TRUE(pair.rebuild_queue.empty());

@@ -56,19 +56,20 @@ class TableMaker {
 };
 
 // A heap that hands out a set number of blocks, then answers null until refilled.
-struct BlockBudget {
-  static inline int32_t blocks_left = 0;
-  static inline int32_t requests = 0;
+struct BlockBudget final : TableBlockSource {
+  int32_t blocks_left = 0;
+  int32_t requests = 0;
 
-  static void reset(int32_t blocks) {
+  void reset(int32_t blocks) {
     blocks_left = blocks;
     requests = 0;
   }
 
-  static WaveTable* allocate() noexcept {
+  WaveTable* lend() noexcept override {
     ++requests;
     if (blocks_left <= 0) return nullptr;
     --blocks_left;
     return allocate_wave_table();
   }
+  void give_back(WaveTable* t) noexcept override { free_wave_table(t); }
 };

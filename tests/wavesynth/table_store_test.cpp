@@ -17,9 +17,10 @@ std::vector<WaveTable*> contents(const TableStore& store) {
 
 class TableStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { BlockBudget::reset(10); }
+  void SetUp() override { budget.reset(10); }
 
-  TableStore store{BlockBudget::allocate};
+  BlockBudget budget;
+  TableStore store{&budget};
 };
 
 TEST_F(TableStoreTest, ReleasingABlockKeepsTheOrderOfTheOthers) {
@@ -44,9 +45,9 @@ TEST_F(TableStoreTest, ABlockOutsideTheStoreIsLeftAlone) {
 
 TEST_F(TableStoreTest, AFullStoreTakesNoFurtherBlock) {
   for (int i = 0; i < TableStore::kCapacity; ++i) ASSERT_NE(store.add_new_table(), nullptr);
-  const int32_t requests = BlockBudget::requests;
+  const int32_t requests = budget.requests;
   EXPECT_EQ(store.add_new_table(), nullptr);
-  EXPECT_EQ(BlockBudget::requests, requests);  // no block obtained only to be dropped
+  EXPECT_EQ(budget.requests, requests);  // no block obtained only to be dropped
   WaveTable* spare = allocate_wave_table();
   EXPECT_FALSE(store.add_table(spare));
   EXPECT_EQ(store.size(), TableStore::kCapacity);
@@ -54,7 +55,7 @@ TEST_F(TableStoreTest, AFullStoreTakesNoFurtherBlock) {
 }
 
 TEST_F(TableStoreTest, AFailedAllocationAddsNothing) {
-  BlockBudget::reset(0);
+  budget.reset(0);
   EXPECT_EQ(store.add_new_table(), nullptr);
   EXPECT_EQ(store.size(), 0);
 }

@@ -1,0 +1,250 @@
+// Live MIDI onto the machine's tracks and parameter blocks, one 128-sample tick at a time.
+#include "lv2/live_session.h"
+
+#include <algorithm>
+
+#include "host/parameter_layout.h"
+#include "params/param_index.h"
+#include "plugin/parameter_table.h"
+#include "voice/phase_scale.h"
+
+namespace {
+
+constexpr uint8_t kNoteEnd = 255;
+constexpr uint8_t kKeepVelocity = 255;
+constexpr int kHighestKey = 119;  // B-8, note byte 0x9C
+
+constexpr uint8_t kSustainPedal = 64;
+constexpr uint8_t kAllSoundOff = 120;
+constexpr uint8_t kAllNotesOff = 123;
+
+// Keys (those above B-8 an octave or two lower) and velocities as the MIDI file import
+// converts them.
+uint8_t note_byte_of_key(int key) {
+  while (key > kHighestKey) key -= 12;
+  return static_cast<uint8_t>((key / 12) << 4 | (key % 12 + 1));
+}
+
+uint8_t velocity_of(uint8_t midi_velocity) {
+  // 1..127 onto 1..128, rounded to the nearest step.
+  return static_cast<uint8_t>((midi_velocity * 128 + 63) / 127);
+}
+
+uint32_t key_of(uint8_t channel, uint8_t number) { return uint32_t{channel} * 128 + number; }
+
+CcMap default_controllers() {
+  const auto layout = ParameterLayout::from_info(machine_info(), "zu tesslo");
+  return layout ? default_cc_map(layout.value()) : CcMap{};
+}
+
+void write_raw(uint8_t* block, int32_t param, int32_t value) {
+  uint8_t* field = block + param_offset(param);
+  field[0] = static_cast<uint8_t>(value & 0xff);
+  if (param_width(param) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+}
+
+}  // namespace
+
+LiveSession::LiveSession(int32_t sample_rate)
+    : sample_rate_(std::max(sample_rate, 1)),
+      phase_scale_(4294967296.0 / sample_rate_),
+      allocator_(kTracks),
+      cc_map_(default_controllers()) {
+  timing_.sample_rate = sample_rate_;
+  timing_.samples_per_tick = kTickSamples;  // so that a delay byte counts whole samples
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+    raw_[static_cast<size_t>(i)] = kParameters[i].default_value;
+  }
+  restart();
+}
+
+LiveSession::~LiveSession() = default;
+
+void LiveSession::restart() {
+  // A machine that cannot be made leaves the old one playing. The new one takes its
+  // first tables in initialise, after the old one has given its blocks back.
+  machine_.reset(new Machine(&table_blocks_));
+  machine_->timing = &timing_;
+  machine_->set_track_count(kTracks);
+  machine_->initialise(0);
+  allocator_.reset();
+  changed_.reset();
+  first_tick_ = true;
+  pending_ = {};
+  pedal_down_.reset();
+  sustained_.reset();
+  cutting_ = false;
+  phase_ = 0;
+  rendered_.fill(0.0f);
+}
+
+void LiveSession::set_parameter(int32_t param, int32_t raw) {
+  if (param < 0 || param >= kGlobalParamCount) return;
+  const ParameterInfo& info = kParameters[param];
+  const int32_t value = std::clamp(raw, info.min_value, info.max_value);
+  int32_t& held = raw_[static_cast<size_t>(param)];
+  if (held == value) return;
+  held = value;
+  changed_.set(static_cast<size_t>(param));
+}
+
+void LiveSession::midi(const uint8_t* message, uint32_t size) {
+  // Plug-ins receive whole messages, never running status.
+  if (message == nullptr || size < 3) return;
+  const uint8_t status = message[0];
+  const uint8_t data1 = message[1];
+  const uint8_t data2 = message[2];
+  if (status < 0x80 || status >= 0xf0 || data1 >= 0x80 || data2 >= 0x80) return;
+  const auto channel = static_cast<uint8_t>(status & 0x0f);
+  switch (status & 0xf0) {
+    case 0x90:
+      if (data2 == 0) {
+        note_off(key_of(channel, data1));  // a note-on without velocity is a note-off
+      } else {
+        note_on(key_of(channel, data1), note_byte_of_key(data1), velocity_of(data2));
+      }
+      break;
+    case 0x80:
+      note_off(key_of(channel, data1));
+      break;
+    case 0xb0:
+      controller(channel, data1, data2);
+      break;
+    default:
+      break;
+  }
+}
+
+void LiveSession::note_on(uint32_t key, uint8_t note, uint8_t velocity) {
+  sustained_.reset(key);
+  if (cutting_) {
+    // A new note should sound and end as set: the release goes back from this tick on.
+    cutting_ = false;
+    changed_.set(kRelease);
+  }
+  const int32_t track = allocator_.note_on(key).track;
+  if (track >= 0) place(track, note, velocity);
+}
+
+void LiveSession::note_off(uint32_t key) {
+  const auto channel = key / 128;
+  if (pedal_down_.test(channel) && allocator_.track_of(key) >= 0) {
+    sustained_.set(key);  // ends when the pedal comes up
+    return;
+  }
+  end_note(key);
+}
+
+void LiveSession::end_note(uint32_t key) {
+  sustained_.reset(key);
+  const int32_t track = allocator_.note_off(key);
+  if (track >= 0) place(track, kNoteEnd, kKeepVelocity);
+}
+
+void LiveSession::controller(uint8_t channel, uint8_t number, uint8_t value) {
+  switch (number) {
+    case kSustainPedal:
+      if (value >= 64) {
+        pedal_down_.set(channel);
+        break;
+      }
+      pedal_down_.reset(channel);
+      for (uint8_t n = 0; n < 128; ++n) {
+        if (sustained_.test(key_of(channel, n))) end_note(key_of(channel, n));
+      }
+      break;
+    case kAllNotesOff:
+      // The channel's notes end now, those the pedal holds included.
+      for (uint8_t n = 0; n < 128; ++n) end_note(key_of(channel, n));
+      break;
+    case kAllSoundOff:
+      // Sound is not kept by channel once released, so this silences the whole machine,
+      // whose only way to stop a voice is its release: the shortest one, 0.1 ms.
+      for (int32_t track = 0; track < kTracks; ++track) place(track, kNoteEnd, kKeepVelocity);
+      allocator_.reset();
+      sustained_.reset();
+      cutting_ = true;
+      changed_.set(kRelease);
+      break;
+    default:
+      if (const auto& mapping = cc_map_[number]) set_parameter(mapping->param, mapping->value(value));
+      break;
+  }
+}
+
+void LiveSession::place(int32_t track, uint8_t note, uint8_t velocity) {
+  PendingRows& rows = pending_[static_cast<size_t>(track)];
+  const auto delay = static_cast<uint8_t>(phase_);
+  if (rows.count > 0) {
+    Cell& last = rows.cells[static_cast<size_t>(rows.count - 1)];
+    // A later row waits for the track's earlier ones and starts its tick without delay,
+    // but a note takes the place of a note end still waiting, as the file import has it.
+    // A full queue keeps the latest event, which says how the track is to end up.
+    if ((last.note == kNoteEnd && note != kNoteEnd) || rows.count == PendingRows::kDepth) {
+      last = Cell{note, velocity, rows.count == 1 ? delay : uint8_t{0}};
+      return;
+    }
+    rows.cells[static_cast<size_t>(rows.count++)] = Cell{note, velocity, 0};
+    return;
+  }
+  rows.cells[0] = Cell{note, velocity, delay};
+  rows.count = 1;
+}
+
+void LiveSession::finish_tick() {
+  uint8_t* const block = machine_->global_values;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+    const bool carries = first_tick_ || changed_.test(static_cast<size_t>(i));
+    int32_t value = carries ? raw_[static_cast<size_t>(i)] : kParameters[i].no_value;
+    if (i == kRelease && cutting_) value = 0;
+    write_raw(block, i, value);
+  }
+  changed_.reset();
+  first_tick_ = false;
+
+  for (int32_t track = 0; track < kTracks; ++track) {
+    uint8_t* const row = machine_->track_values + kTrackParamsSize * static_cast<size_t>(track);
+    PendingRows& rows = pending_[static_cast<size_t>(track)];
+    Cell cell{0, kKeepVelocity, 0};  // no note: the machine skips the row
+    if (rows.count > 0) {
+      cell = rows.cells[0];
+      std::copy(rows.cells.begin() + 1, rows.cells.begin() + rows.count, rows.cells.begin());
+      --rows.count;
+    }
+    row[0] = cell.note;
+    row[1] = cell.velocity;
+    row[2] = cell.delay;
+  }
+  machine_->tick();
+
+  // Another instance of the library may run at another rate: the oscillators must see
+  // this one's while it renders.
+  if (phase_scale != phase_scale_) phase_scale = phase_scale_;
+  const bool sounded = machine_->render(rendered_.data(), kTickSamples, 0);
+  for (float& sample : rendered_) sample = sample / 32768.0f;
+  if (cutting_ && !sounded) {
+    cutting_ = false;
+    changed_.set(kRelease);
+  }
+}
+
+void LiveSession::advance(float* out, uint32_t count) {
+  constexpr int32_t kLast = kTickSamples - 1;
+  while (count > 0) {
+    if (phase_ == kLast) {
+      // The tick's last input sample: every event of the tick is known.
+      finish_tick();
+      if (out != nullptr) *out++ = rendered_[0];
+      phase_ = 0;
+      --count;
+      continue;
+    }
+    const auto n = std::min<uint32_t>(count, static_cast<uint32_t>(kLast - phase_));
+    if (out != nullptr) {
+      const auto from = rendered_.begin() + phase_ + 1;
+      out = std::copy(from, from + n, out);
+    }
+    phase_ += static_cast<int32_t>(n);
+    count -= n;
+  }
+}

@@ -1,0 +1,96 @@
+// The machine played live from MIDI: one tick of 128 samples per render, emitted a tick late.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+
+#include "host/cc_map.h"
+#include "host/note_allocator.h"
+#include "lv2/table_block_pool.h"
+#include "plugin/machine.h"
+
+// The host's block size decides nothing: events are placed on an internal grid of
+// 128-sample ticks, a trigger's delay byte naming its sample within the tick exactly,
+// and the machine renders each tick in one call once the tick's last sample has passed.
+// Every sample therefore leaves kLatency samples after the event that shaped it.
+class LiveSession {
+ public:
+  static constexpr int32_t kTickSamples = 128;
+  // The tick in progress is rendered when its last sample arrives and its first sample
+  // goes out at once: the output runs 127 samples behind the input.
+  static constexpr int32_t kLatency = kTickSamples - 1;
+  static constexpr int32_t kTracks = kMaxTracks;
+
+  // Obtains every block the session will ever use. Throws std::bad_alloc.
+  explicit LiveSession(int32_t sample_rate);
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  // A fresh machine and no notes, as after construction; the parameters keep their
+  // values and all go out with the next tick. Allocates, so not for the audio thread;
+  // throws std::bad_alloc, leaving the session as it was.
+  void restart();
+
+  // A global parameter's raw value, written into the global block of the next tick.
+  void set_parameter(int32_t param, int32_t raw);
+  int32_t parameter(int32_t param) const { return raw_[static_cast<size_t>(param)]; }
+
+  // One MIDI message at the present position: note on and off, controllers. Anything
+  // else, and anything malformed, is ignored.
+  void midi(const uint8_t* message, uint32_t size);
+
+  // Emits the next `count` samples (full scale 1.0) into out, or drops them when out is
+  // null, rendering every tick whose last sample is passed.
+  void advance(float* out, uint32_t count);
+
+ private:
+  struct Cell {
+    uint8_t note;
+    uint8_t velocity;
+    uint8_t delay;
+  };
+  // The rows still to be written for one track: entry i belongs to the tick i after the
+  // one in progress. A track takes one row per tick, as in the MIDI file import.
+  struct PendingRows {
+    static constexpr int32_t kDepth = 16;
+    std::array<Cell, kDepth> cells;
+    int32_t count = 0;
+  };
+
+  struct MachineDeleter {
+    void operator()(Machine* machine) const { machine->destroy(1); }
+  };
+
+  void note_on(uint32_t key, uint8_t note, uint8_t velocity);
+  void note_off(uint32_t key);
+  void end_note(uint32_t key);
+  void controller(uint8_t channel, uint8_t number, uint8_t value);
+  void place(int32_t track, uint8_t note, uint8_t velocity);
+  void finish_tick();
+
+  int32_t sample_rate_;
+  double phase_scale_;
+  TimingInfo timing_{};
+  TableBlockPool table_blocks_;  // every wave-table block of the machine; outlives it
+  std::unique_ptr<Machine, MachineDeleter> machine_;
+  NoteAllocator allocator_;
+  CcMap cc_map_;
+
+  std::array<int32_t, kGlobalParamCount> raw_{};
+  std::bitset<kGlobalParamCount> changed_;
+  bool first_tick_ = true;
+  std::array<PendingRows, kTracks> pending_{};
+
+  // Sustain pedal per channel, and the keys it holds after their note-off.
+  std::bitset<16> pedal_down_;
+  std::bitset<16 * 128> sustained_;
+  // After all sound off, every tick runs with the shortest amplitude release until the
+  // machine falls silent or a new note starts.
+  bool cutting_ = false;
+
+  int32_t phase_ = 0;  // sample of the tick in progress that the next input sample is
+  std::array<float, kTickSamples> rendered_{};  // the latest tick, full scale
+};

@@ -1,0 +1,16 @@
+// The LV2 plug-in's identity and the order of its ports, shared by the plug-in and its description.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/machine_info.h"
+
+inline constexpr const char* kPluginUri = "urn:zu:tesslo";
+
+// The ports in index order: MIDI in, mono audio out, one control input per global
+// parameter in parameter-table order, then the latency the plug-in reports.
+inline constexpr uint32_t kMidiInPort = 0;
+inline constexpr uint32_t kAudioOutPort = 1;
+inline constexpr uint32_t kFirstControlPort = 2;
+inline constexpr uint32_t kLatencyPort = kFirstControlPort + kGlobalParamCount;
+inline constexpr uint32_t kPortCount = kLatencyPort + 1;

@@ -1,0 +1,71 @@
+// The live session on the audio thread obtains no memory, counted by a replaced global allocator.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "params/param_index.h"
+#include "session_helpers.h"
+
+namespace {
+
+// Allocations counted while `counting` is set.
+bool counting = false;
+long allocations = 0;
+
+// Kept out of line, so that the compiler does not pair malloc and free across operator new and delete.
+[[gnu::noinline]] void* counted_allocation(std::size_t size) {
+  if (counting) ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+[[gnu::noinline]] void counted_release(void* block) { std::free(block); }
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = counted_allocation(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
+void operator delete(void* block) noexcept { counted_release(block); }
+void operator delete[](void* block) noexcept { counted_release(block); }
+void operator delete(void* block, std::size_t) noexcept { counted_release(block); }
+void operator delete[](void* block, std::size_t) noexcept { counted_release(block); }
+
+namespace {
+
+TEST(LiveSessionRealtime, PlayingNotesControllersAndEveryParameterObtainsNoMemory) {
+  LiveSession session(48000);
+  std::vector<ScriptEvent> script;
+  for (uint32_t i = 0; i < 60; ++i) {
+    const uint32_t at = 10 + i * 501;
+    const auto key = static_cast<uint8_t>(30 + (i * 7) % 90);
+    script.push_back(note_on(at, key, static_cast<uint8_t>(1 + i * 2)));
+    // Shape, mode and width changes each cost a table build, one per tick.
+    script.push_back(control(at + 1, 1, static_cast<uint8_t>((i * 37) % 128)));
+    script.push_back(control(at + 2, 74, static_cast<uint8_t>((i * 53) % 128)));
+    for (int32_t param = 0; param < kGlobalParamCount; ++param) {
+      const ParameterInfo& info = kParameters[param];
+      const int32_t span = info.max_value - info.min_value + 1;
+      script.push_back(set_raw(at + 3, param, info.min_value + static_cast<int32_t>((i * 7919u + 13u * static_cast<uint32_t>(param)) % static_cast<uint32_t>(span))));
+    }
+    if (i % 4 == 0) script.push_back(control(at + 4, 64, i % 8 == 0 ? 127 : 0));
+    if (i % 3 == 0) script.push_back(note_off(at + 300, key));
+    if (i == 30) script.push_back(control(at + 5, 123, 0));
+    if (i == 45) script.push_back(control(at + 5, 120, 0));
+  }
+  std::vector<float> out(40000);
+  counting = true;
+  play_into(session, script, out.data(), 40000, 97);
+  counting = false;
+  EXPECT_EQ(allocations, 0) << "allocations while playing";
+  EXPECT_FALSE(all_zero(out, 0, out.size()));
+}
+
+}  // namespace
