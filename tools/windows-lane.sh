@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows lane: builds the 32-bit DLL, checks its exports and imports, runs the
-# Windows test host under Wine and compares a scripted session with the native build.
+# The Windows lane: builds the 32-bit DLL and tesslo.exe, checks the DLL's exports and
+# imports, runs the Windows test host under Wine, and compares a scripted session and a
+# render of the demo song with the native build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
@@ -39,6 +40,11 @@ fi
 wine build/win32/tests/win32/zu_session_runner.exe "$dll" build/win32/session.f32
 build/native/tests/win32/zu_session_runner build/native/src/plugin/libzu_tesslo.so build/native/session.f32
 if ! build/native/tests/win32/zu_session_runner --compare build/native/session.f32 build/win32/session.f32; then
+  failures=$((failures + 1))
+fi
+
+# The demo song through tesslo.exe and the DLL against the native tesslo.
+if ! tools/check-windows-render.sh build/native build/win32; then
   failures=$((failures + 1))
 fi
 

@@ -1,12 +1,22 @@
 # Shared by the project's scripts: package installation and build helpers.
 
-# The Debian packages every build and test lane needs.
-ZU_PACKAGES=(
-  cmake ninja-build g++ g++-multilib
+# The Debian packages the native build needs (the machine library, tesslo, the LV2
+# bundle, the tests and the benchmarks).
+ZU_NATIVE_PACKAGES=(
+  cmake ninja-build g++ pkg-config
   googletest libgtest-dev libbenchmark-dev libfftw3-dev
   libsndfile1-dev libcli11-dev nlohmann-json3-dev
+  lv2-dev liblilv-dev lilv-utils sordi
+)
+
+# Everything the test lanes need besides: -m32, the Windows cross build and Wine, and
+# the fuzzing and memory-checking tools.
+ZU_PACKAGES=(
+  "${ZU_NATIVE_PACKAGES[@]}"
+  g++-multilib
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  clang libclang-rt-14-dev valgrind
 )
 
 # Installs the named Debian packages that are missing; updates the lists only then.
