@@ -4,20 +4,10 @@
 #include <map>
 #include <new>
 
+#include "host/midi_notes.h"
 #include "host/note_allocator.h"
 
 namespace {
-
-constexpr int kHighestKey = 119;  // B-8, note byte 0x9C
-
-uint8_t note_byte_of_key(int key) {
-  return static_cast<uint8_t>((key / 12) << 4 | (key % 12 + 1));
-}
-
-uint8_t velocity_of(uint8_t midi_velocity) {
-  // 1..127 onto 1..128, rounded to the nearest step.
-  return static_cast<uint8_t>((midi_velocity * 128 + 63) / 127);
-}
 
 struct TrackState {
   int64_t last_tick = -1;  // the tick of the track's latest row
@@ -90,11 +80,8 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
       const uint32_t key_id = uint32_t{e.channel} * 128 + e.data1;
       switch (e.kind) {
         case MidiEvent::Kind::NoteOn: {
-          int key = e.data1;
-          if (key > kHighestKey) {
-            while (key > kHighestKey) key -= 12;
-            ++folded;
-          }
+          const int key = playable_key(e.data1);
+          if (key != e.data1) ++folded;
           const int32_t track = allocator.note_on(key_id).track;
           place(track, tick, delay, note_byte_of_key(key), velocity_of(e.data2));
           break;

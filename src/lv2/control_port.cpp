@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lv2/units/units.h"
+#include "params/envelope_time.h"
 #include "params/oscillator_settings.h"
 #include "params/param_index.h"
 #include "plugin/parameter_table.h"
@@ -56,10 +57,6 @@ const char* unit_of(PortCurve curve) {
   }
 }
 
-// The envelope's segment time of a time byte, in milliseconds: the time in which a
-// segment covers three quarters of its way.
-double segment_ms(int32_t byte) { return 0.1 * std::pow(100000.0, byte * 1.08 / 127.0); }
-
 // The filter's base cutoff of a word in Hz: the engine's curve at one sample per second
 // gives cycles per second.
 double cutoff_hz(int32_t word) {
@@ -109,7 +106,7 @@ double port_value(const ControlPort& port, int32_t raw) {
     case PortCurve::Fraction: return v / 32767.0;
     case PortCurve::Harmonic: return v * 15.0 / 32767.0 + 1.0;
     case PortCurve::Semitones: return 12.0 * std::log2(pitch_ratio(v / 32768.0));
-    case PortCurve::Milliseconds: return segment_ms(raw);
+    case PortCurve::Milliseconds: return envelope_segment_ms(raw);
     case PortCurve::Level: return v / 127.0;
     case PortCurve::Gain: return v / 32768.0;
     case PortCurve::DetuneHz: return centred * (20.0 / 16384.0);

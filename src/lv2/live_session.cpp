@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/midi_notes.h"
 #include "host/parameter_layout.h"
 #include "params/param_index.h"
 #include "plugin/parameter_table.h"
@@ -12,23 +13,10 @@ namespace {
 
 constexpr uint8_t kNoteEnd = 255;
 constexpr uint8_t kKeepVelocity = 255;
-constexpr int kHighestKey = 119;  // B-8, note byte 0x9C
 
 constexpr uint8_t kSustainPedal = 64;
 constexpr uint8_t kAllSoundOff = 120;
 constexpr uint8_t kAllNotesOff = 123;
-
-// Keys (those above B-8 an octave or two lower) and velocities as the MIDI file import
-// converts them.
-uint8_t note_byte_of_key(int key) {
-  while (key > kHighestKey) key -= 12;
-  return static_cast<uint8_t>((key / 12) << 4 | (key % 12 + 1));
-}
-
-uint8_t velocity_of(uint8_t midi_velocity) {
-  // 1..127 onto 1..128, rounded to the nearest step.
-  return static_cast<uint8_t>((midi_velocity * 128 + 63) / 127);
-}
 
 uint32_t key_of(uint8_t channel, uint8_t number) { return uint32_t{channel} * 128 + number; }
 
@@ -101,7 +89,7 @@ void LiveSession::midi(const uint8_t* message, uint32_t size) {
       if (data2 == 0) {
         note_off(key_of(channel, data1));  // a note-on without velocity is a note-off
       } else {
-        note_on(key_of(channel, data1), note_byte_of_key(data1), velocity_of(data2));
+        note_on(key_of(channel, data1), note_byte_of_key(playable_key(data1)), velocity_of(data2));
       }
       break;
     case 0x80:

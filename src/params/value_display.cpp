@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "params/envelope_time.h"
 #include "params/oscillator_settings.h"
 #include "params/param_index.h"
 
@@ -20,9 +21,6 @@ const char* decibels(int32_t value, double full_scale) {
   if (value == 0) return "-inf";
   return format("%1.3f dB", 20.0 * std::log10(value / full_scale));
 }
-
-// The envelope segment time of a byte, in milliseconds.
-double segment_ms(int32_t value) { return 0.1 * std::pow(100000.0, value * 1.08 / 127.0); }
 
 }  // namespace
 
@@ -50,7 +48,7 @@ const char* describe_parameter_value(uint32_t index, int32_t value) {
     case kOsc2Attack: case kOsc2Decay: case kOsc2Release:
     case kFilterAttack: case kFilterDecay: case kFilterRelease:
     case kAttack: case kDecay: case kRelease:
-      return format("%1.3f ms", segment_ms(value));
+      return format("%1.3f ms", envelope_segment_ms(value));
     case kOsc1Sustain: case kOsc2Sustain: case kSustain:
       return decibels(value, 127.0);
     case kOsc1Mix: case kOsc2Double: case kOsc2Mix:

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "params/envelope_time.h"
+
 namespace {
 
 constexpr uint8_t kNoValue = 255;  // the host writes 255 for a byte that carries no value
@@ -11,8 +13,7 @@ constexpr uint8_t kNoValue = 255;  // the host writes 255 for a byte that carrie
 // Segment length in samples (not rounded) of a time byte: 0.1 ms at 0 rising
 // exponentially to about 25 s at 127.
 double segment_samples(uint8_t x, double sample_rate) {
-  const double milliseconds = 0.1 * std::pow(100000.0, x * 1.08 / 127.0);
-  return milliseconds * sample_rate * 0.001;
+  return envelope_segment_ms(x) * sample_rate * 0.001;
 }
 
 // The fraction of the distance covered per sample that leaves a quarter of it after n samples.
