@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 #include "params/block_reader.h"
 #include "params/parameter_decoding.h"
@@ -12,21 +13,21 @@
 
 namespace {
 
-// Where each group starts in the global block.
-constexpr int kOsc1Group = 0;
-constexpr int kOsc1Pitch = 9;
-constexpr int kOsc1Env = 11;
-constexpr int kOsc1Mix = 15;
-constexpr int kOsc2Group = 17;
-constexpr int kOsc2Pitch = 26;
-constexpr int kOsc2Double = 28;
-constexpr int kOsc2DblPitch = 30;
-constexpr int kOsc2DblPitchLin = 32;
-constexpr int kOsc2Env = 34;
-constexpr int kOsc2Mix = 38;
-constexpr int kFilterGroup = 40;
-constexpr int kFilterEnv = 49;
-constexpr int kAmpEnv = 53;
+// Where each field or group starts in the global block.
+constexpr size_t kOsc1Group = offsetof(GlobalParams, Osc1Mode);
+constexpr size_t kOsc1Pitch = offsetof(GlobalParams, Osc1Pitch);
+constexpr size_t kOsc1Env = offsetof(GlobalParams, Osc1Attack);
+constexpr size_t kOsc1Mix = offsetof(GlobalParams, Osc1Mix);
+constexpr size_t kOsc2Group = offsetof(GlobalParams, Osc2Mode);
+constexpr size_t kOsc2Pitch = offsetof(GlobalParams, Osc2Pitch);
+constexpr size_t kOsc2Double = offsetof(GlobalParams, Osc2Double);
+constexpr size_t kOsc2DblPitch = offsetof(GlobalParams, Osc2DblPitch);
+constexpr size_t kOsc2DblPitchLin = offsetof(GlobalParams, Osc2DblPitchLin);
+constexpr size_t kOsc2Env = offsetof(GlobalParams, Osc2Attack);
+constexpr size_t kOsc2Mix = offsetof(GlobalParams, Osc2Mix);
+constexpr size_t kFilterGroup = offsetof(GlobalParams, Filter1Cut);
+constexpr size_t kFilterEnv = offsetof(GlobalParams, FilterAttack);
+constexpr size_t kAmpEnv = offsetof(GlobalParams, Attack);
 
 constexpr double kWordScale = 1.0 / 32768.0;  // exact: a multiplication by 2^-15
 constexpr double kDetuneHzPerStep = 20.0 / 16384.0;
