@@ -12,7 +12,8 @@ inline constexpr int kKernelPhases = 64;  // sub-sample positions of a step, 64t
 struct StepKernel {
   int32_t entries[kKernelTaps * kKernelPhases];
 
-  int32_t at(int tap, int phase) const { return entries[tap * kKernelPhases + phase]; }
+  constexpr int32_t at(int tap, int phase) const { return entries[tap * kKernelPhases + phase]; }
 };
 
-extern const StepKernel kStepKernel;  // step_kernel_table.cpp, written by tools/gen_step_kernel.py
+// The entries, written by tools/gen_step_kernel.py: inline constexpr StepKernel kStepKernel.
+#include "voice/step_kernel_table.inc"

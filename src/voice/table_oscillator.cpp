@@ -24,7 +24,7 @@ struct StepColumns {
   int32_t taps[kKernelPhases][kKernelTaps];
 };
 
-StepColumns make_step_columns() {
+constexpr StepColumns make_step_columns() {
   StepColumns c{};
   for (int j = 0; j < kKernelPhases; ++j) {
     for (int t = 0; t < kKernelTaps; ++t) c.taps[j][t] = kStepKernel.at(t, j);
@@ -32,8 +32,8 @@ StepColumns make_step_columns() {
   return c;
 }
 
-// Built when the library loads, from the constant kernel, so that no render waits for it.
-const StepColumns kStepColumns = make_step_columns();
+// Laid out at compile time from the constant kernel.
+constexpr StepColumns kStepColumns = make_step_columns();
 
 // Adds the transition of one step of d / 8 units of the held value (d = step >> 3)
 // to the 16 entries from `slots` on.
