@@ -2,7 +2,9 @@
 #include "plugin/machine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 
 #include "params/block_reader.h"
@@ -36,6 +38,15 @@ constexpr double kDetuneHzPerStep = 20.0 / 16384.0;
 void decode_level_word(SmoothedValue& field, const uint8_t* bytes) {
   const uint16_t word = read_word(bytes);
   if (word != kNoWord) field.target = word * kWordScale;
+}
+
+// Envelope tails at very low sample rates, and sums of voices that nearly cancel, can
+// land below the smallest normal float: far below hearing, and slow for whatever
+// processes the buffer next. They leave as zeros.
+void flush_subnormals(float* samples, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    if (std::fabs(samples[k]) < FLT_MIN) samples[k] = 0.0f;
+  }
 }
 
 }  // namespace
@@ -137,7 +148,11 @@ bool Machine::render(float* out, int32_t count, int32_t) {
         for (int32_t k = 0; k < m; ++k) chunk[k] += scratch[k];
       }
     }
-    if (!written) std::fill(chunk, chunk + m, 0.0f);
+    if (written) {
+      flush_subnormals(chunk, m);
+    } else {
+      std::fill(chunk, chunk + m, 0.0f);
+    }
     sounded = sounded || written;
     p += m;
   }

@@ -318,4 +318,22 @@ TEST(MachineStop, EndsTheNotesOfActiveTracksOnly) {
   }
 }
 
+TEST(MachineRender, EnvelopeTailsAtLowSampleRatesLeaveAsZerosNotSubnormals) {
+  // At 1000 Hz a release of byte 0 shrinks the level by a quarter per 0.1 samples, so
+  // within one chunk it falls from the silence threshold far into subnormal floats.
+  MachineDriver driver(1000, 40);
+  driver.start();
+  driver.set(kRelease, 0);
+  driver.note(0, kA440, 128);
+  driver.tick();
+  driver.render_samples(256);
+  driver.note(0, 255);
+  driver.tick();
+  const std::vector<float> tail = driver.render_samples(512, 7);
+  size_t subnormal = 0;
+  for (float sample : tail) subnormal += std::fpclassify(sample) == FP_SUBNORMAL;
+  EXPECT_EQ(subnormal, 0u);
+  EXPECT_NE(std::count(tail.begin(), tail.end(), 0.0f), 512);  // the release did sound
+}
+
 }  // namespace
