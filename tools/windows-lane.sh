@@ -12,6 +12,8 @@ build_preset win32
 dll=build/win32/src/plugin/zu_tesslo.dll
 export WINEDEBUG=-all
 export WINEPREFIX="$PWD/build/wineprefix"
+# No Mono or Gecko installers: the test programs need neither, and nobody is there to answer.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
 failures=0
 
 # Exactly the two undecorated entry points, and nothing but Windows system DLLs.
