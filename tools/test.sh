@@ -21,6 +21,7 @@ run_lane native lane_ctest native
 run_lane linux32 lane_ctest linux32
 run_lane sanitize lane_ctest sanitize
 run_lane win32 tools/windows-lane.sh
+run_lane robustness tools/robustness-lane.sh
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "Failed lanes: ${failed[*]}"

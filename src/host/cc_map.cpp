@@ -36,8 +36,10 @@ Outcome<CcMap> parse_cc_map(std::string_view text, std::string_view source,
   try {
     CcMap map;
     for (const auto& [key, entry] : object.value().items()) {
+      // A named reference, since clang 14 cannot capture a structured binding.
+      const std::string& key_text = key;
       auto fail = [&](std::string message) {
-        return diagnostic_at_key(text, source, key, std::move(message));
+        return diagnostic_at_key(text, source, key_text, std::move(message));
       };
       int controller = -1;
       const auto result = std::from_chars(key.data(), key.data() + key.size(), controller);

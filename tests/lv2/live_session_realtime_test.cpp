@@ -1,42 +1,9 @@
-// The live session on the audio thread obtains no memory, counted by a replaced global allocator.
+// The live session on the audio thread obtains no memory, counted by the counting heap.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "params/param_index.h"
 #include "session_helpers.h"
-
-namespace {
-
-// Allocations counted while `counting` is set.
-bool counting = false;
-long allocations = 0;
-
-// Kept out of line, so that the compiler does not pair malloc and free across operator new and delete.
-[[gnu::noinline]] void* counted_allocation(std::size_t size) {
-  if (counting) ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-[[gnu::noinline]] void counted_release(void* block) { std::free(block); }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* block = counted_allocation(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return counted_allocation(size);
-}
-void operator delete(void* block) noexcept { counted_release(block); }
-void operator delete[](void* block) noexcept { counted_release(block); }
-void operator delete(void* block, std::size_t) noexcept { counted_release(block); }
-void operator delete[](void* block, std::size_t) noexcept { counted_release(block); }
+#include "support/counting_heap.h"
 
 namespace {
 
@@ -61,10 +28,10 @@ TEST(LiveSessionRealtime, PlayingNotesControllersAndEveryParameterObtainsNoMemor
     if (i == 45) script.push_back(control(at + 5, 120, 0));
   }
   std::vector<float> out(40000);
-  counting = true;
+  heap_counts.watching = true;
   play_into(session, script, out.data(), 40000, 97);
-  counting = false;
-  EXPECT_EQ(allocations, 0) << "allocations while playing";
+  heap_counts.watching = false;
+  EXPECT_EQ(heap_counts.allocations + heap_counts.releases, 0) << "allocations while playing";
   EXPECT_FALSE(all_zero(out, 0, out.size()));
 }
 

@@ -1,0 +1,14 @@
+// libFuzzer target: the patch and NAME=VALUE readers on arbitrary bytes, which must answer or place an error.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/parser_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string fault = check_patch_input(data, size);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "patch reader broke a promise: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}
