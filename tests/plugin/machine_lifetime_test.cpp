@@ -7,15 +7,21 @@
 
 namespace {
 
-TimingInfo timing_44100() { return TimingInfo{0, 0, 44100, 5512}; }
+const TimingInfo kTiming{0, 0, 44100, 5512};
+
+// A machine as the host has it after creation: timing set, initialised, tables built.
+MachineBase* initialised_machine() {
+  MachineBase* machine = CreateMachine();
+  if (machine == nullptr) return nullptr;
+  machine->timing = &kTiming;
+  machine->initialise(0);
+  return machine;
+}
 
 TEST(MachineLifetime, DestroyWithoutBitZeroKeepsOnlyTheInstanceMemory) {
   const long before = heap_counts.live_blocks;
-  MachineBase* machine = CreateMachine();
+  MachineBase* machine = initialised_machine();
   ASSERT_NE(machine, nullptr);
-  const TimingInfo timing = timing_44100();
-  machine->timing = &timing;
-  machine->initialise(0);
   EXPECT_GT(heap_counts.live_blocks - before, 2);
   EXPECT_EQ(machine->destroy(0), machine);
   EXPECT_EQ(heap_counts.live_blocks - before, 1);
@@ -26,11 +32,8 @@ TEST(MachineLifetime, DestroyWithoutBitZeroKeepsOnlyTheInstanceMemory) {
 
 TEST(MachineLifetime, DestroyWithBitZeroReleasesEverything) {
   const long before = heap_counts.live_blocks;
-  MachineBase* machine = CreateMachine();
+  MachineBase* machine = initialised_machine();
   ASSERT_NE(machine, nullptr);
-  const TimingInfo timing = timing_44100();
-  machine->timing = &timing;
-  machine->initialise(0);
   EXPECT_EQ(machine->destroy(1), machine);
   EXPECT_EQ(heap_counts.live_blocks, before);
 }
@@ -56,8 +59,7 @@ TEST(MachineLifetime, TableBlockThatCannotBeObtainedKeepsTheMachineUsable) {
   const long before = heap_counts.live_blocks;
   MachineBase* machine = CreateMachine();
   ASSERT_NE(machine, nullptr);
-  const TimingInfo timing = timing_44100();
-  machine->timing = &timing;
+  machine->timing = &kTiming;
   heap_counts.fail_after = 0;
   machine->initialise(0);  // no table block to be had: must return, not spin
   heap_counts.fail_after = -1;
