@@ -28,9 +28,9 @@ TEST(LiveSessionRealtime, PlayingNotesControllersAndEveryParameterObtainsNoMemor
     if (i == 45) script.push_back(control(at + 5, 120, 0));
   }
   std::vector<float> out(40000);
-  heap_counts.watching = true;
+  heap_counts.start_watching();
   play_into(session, script, out.data(), 40000, 97);
-  heap_counts.watching = false;
+  heap_counts.stop_watching();
   EXPECT_EQ(heap_counts.allocations + heap_counts.releases, 0) << "allocations while playing";
   EXPECT_FALSE(all_zero(out, 0, out.size()));
 }

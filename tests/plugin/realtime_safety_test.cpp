@@ -1,93 +1,14 @@
-// What the audio path obtains from the heap after initialise, counted by a replaced global allocator.
+// What the audio path obtains from the heap after initialise, counted by the counting heap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "params/param_index.h"
 #include "plugin/machine_driver.h"
+#include "support/counting_heap.h"
 #include "wavesynth/wave_table.h"
-
-namespace {
-
-// What the allocator saw while `watching`: blocks of a table's size, every other block
-// (with the first few sizes), and every release (with the first few addresses).
-struct HeapLog {
-  bool watching = false;
-  long table_blocks = 0;
-  long other_blocks = 0;
-  std::array<std::size_t, 8> other_sizes{};
-  long releases = 0;
-  std::array<void*, 256> released{};
-};
-HeapLog heap_log;
-
-void* watched_allocation(std::size_t size, std::align_val_t alignment) {
-  if (heap_log.watching) {
-    if (size == kWaveTableBytes) {
-      ++heap_log.table_blocks;
-    } else {
-      if (heap_log.other_blocks < static_cast<long>(heap_log.other_sizes.size())) {
-        heap_log.other_sizes[static_cast<std::size_t>(heap_log.other_blocks)] = size;
-      }
-      ++heap_log.other_blocks;
-    }
-  }
-  const auto align = static_cast<std::size_t>(alignment);
-  if (align <= alignof(std::max_align_t)) return std::malloc(size == 0 ? 1 : size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-
-void watched_release(void* block) {
-  if (block == nullptr) return;
-  if (heap_log.watching) {
-    if (heap_log.releases < static_cast<long>(heap_log.released.size())) {
-      heap_log.released[static_cast<std::size_t>(heap_log.releases)] = block;
-    }
-    ++heap_log.releases;
-  }
-  std::free(block);
-}
-
-constexpr std::align_val_t kDefaultAlignment{alignof(std::max_align_t)};
-
-void* throwing_allocation(std::size_t size, std::align_val_t alignment) {
-  void* block = watched_allocation(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return throwing_allocation(size, kDefaultAlignment); }
-void* operator new[](std::size_t size) { return throwing_allocation(size, kDefaultAlignment); }
-void* operator new(std::size_t size, std::align_val_t a) { return throwing_allocation(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return throwing_allocation(size, a); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return watched_allocation(size, kDefaultAlignment);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return watched_allocation(size, kDefaultAlignment);
-}
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return watched_allocation(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return watched_allocation(size, a);
-}
-void operator delete(void* block) noexcept { watched_release(block); }
-void operator delete[](void* block) noexcept { watched_release(block); }
-void operator delete(void* block, std::size_t) noexcept { watched_release(block); }
-void operator delete[](void* block, std::size_t) noexcept { watched_release(block); }
-void operator delete(void* block, std::align_val_t) noexcept { watched_release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { watched_release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { watched_release(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { watched_release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { watched_release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { watched_release(block); }
 
 namespace {
 
@@ -140,8 +61,7 @@ TEST_P(RealtimeSafety, AudioPathObtainsAndFreesOnlyTheBlocksOfTableBuilds) {
     }
   };
 
-  heap_log = HeapLog{};
-  heap_log.watching = true;
+  heap_counts.start_watching();
   for (int t = 0; t < kTicks; ++t) {
     for (int32_t track = 0; track < kMaxTracks; ++track) {
       const auto octave = static_cast<uint8_t>(1 + (track + t) % 8);
@@ -179,7 +99,7 @@ TEST_P(RealtimeSafety, AudioPathObtainsAndFreesOnlyTheBlocksOfTableBuilds) {
       count_builds();
     }
   }
-  heap_log.watching = false;
+  heap_counts.stop_watching();
 
   EXPECT_GT(record.sounding_blocks, 0) << "the session never sounded";
   if (session.expects_builds) {
@@ -187,13 +107,15 @@ TEST_P(RealtimeSafety, AudioPathObtainsAndFreesOnlyTheBlocksOfTableBuilds) {
   } else {
     EXPECT_EQ(record.builds, 0);
   }
-  EXPECT_EQ(heap_log.table_blocks, record.builds) << "table-sized blocks against table builds";
-  EXPECT_EQ(heap_log.other_blocks, 0) << "first block of another size: " << heap_log.other_sizes[0];
-  EXPECT_EQ(heap_log.releases, record.builds) << "releases against table builds";
+  EXPECT_EQ(heap_counts.table_blocks, record.builds) << "table-sized blocks against table builds";
+  EXPECT_EQ(heap_counts.allocations - heap_counts.table_blocks, 0)
+      << "first block of another size: " << heap_counts.first_other_size;
+  EXPECT_EQ(heap_counts.releases, record.builds) << "releases against table builds";
   // Within one initialise the two records may build in either order; compare as sets.
   const auto listed = static_cast<std::ptrdiff_t>(
-      std::min<long>({record.builds, heap_log.releases, static_cast<long>(record.replaced.size())}));
-  EXPECT_TRUE(std::is_permutation(heap_log.released.begin(), heap_log.released.begin() + listed,
+      std::min<long>({record.builds, heap_counts.releases, HeapCounts::kReleaseLog,
+                      static_cast<long>(record.replaced.size())}));
+  EXPECT_TRUE(std::is_permutation(heap_counts.released, heap_counts.released + listed,
                                   record.replaced.begin(),
                                   [](const void* a, const void* b) { return a == b; }))
       << "a release is not a table that a build replaced";

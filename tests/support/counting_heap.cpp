@@ -28,8 +28,12 @@ constexpr std::size_t kDefaultAlignment = alignof(std::max_align_t);
   c.live_bytes += static_cast<long long>(size);
   if (c.live_bytes > c.peak_bytes) c.peak_bytes = c.live_bytes;
   if (c.watching) {
+    if (size == kWaveTableBytes) {
+      ++c.table_blocks;
+    } else if (c.allocations == c.table_blocks) {
+      c.first_other_size = size;
+    }
     ++c.allocations;
-    if (size == kWaveTableBytes) ++c.table_blocks;
   }
   return raw + header;
 }
@@ -43,7 +47,10 @@ constexpr std::size_t kDefaultAlignment = alignof(std::max_align_t);
   std::memcpy(&size, raw + header - sizeof size, sizeof size);
   --c.live_blocks;
   c.live_bytes -= static_cast<long long>(size);
-  if (c.watching) ++c.releases;
+  if (c.watching) {
+    if (c.releases < HeapCounts::kReleaseLog) c.released[c.releases] = block;
+    ++c.releases;
+  }
   std::free(raw);
 }
 
