@@ -5,13 +5,12 @@
 
 namespace {
 
-// value += (target - value) * coef per sample, in double, each result stored as a float.
-// Once a step leaves the value where it was, every later step does too, so the rest of
-// the block is filled at once.
-float follow(float value, double target, double coef, float* buf, int32_t begin, int32_t end) {
+// Runs one stage's step over buf[begin..end), each result stored as a float. Once a step
+// leaves the value where it was, every later step does too, so the rest is filled at once.
+template <typename Step>
+float run_stage(float value, Step step, float* buf, int32_t begin, int32_t end) {
   for (int32_t i = begin; i < end; ++i) {
-    const double v = value;
-    const auto next = static_cast<float>(v + (target - v) * coef);
+    const float next = step(static_cast<double>(value));
     if (next == value) {
       std::fill(buf + i, buf + end, value);
       return value;
@@ -22,19 +21,15 @@ float follow(float value, double target, double coef, float* buf, int32_t begin,
   return value;
 }
 
+// value += (target - value) * coef per sample, in double.
+float follow(float value, double target, double coef, float* buf, int32_t begin, int32_t end) {
+  return run_stage(
+      value, [=](double v) { return static_cast<float>(v + (target - v) * coef); }, buf, begin, end);
+}
+
 // The release's value -= value * coef, in the same manner.
 float fall(float value, double coef, float* buf, int32_t begin, int32_t end) {
-  for (int32_t i = begin; i < end; ++i) {
-    const double v = value;
-    const auto next = static_cast<float>(v - v * coef);
-    if (next == value) {
-      std::fill(buf + i, buf + end, value);
-      return value;
-    }
-    value = next;
-    buf[i] = value;
-  }
-  return value;
+  return run_stage(value, [=](double v) { return static_cast<float>(v - v * coef); }, buf, begin, end);
 }
 
 }  // namespace
