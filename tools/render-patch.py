@@ -37,6 +37,8 @@ def kebab(name):
 
 def global_parameters(tesslo):
     """Names and ranges of the machine's global parameters, from `tesslo info`."""
+    if not os.access(tesslo, os.X_OK):
+        sys.exit(f"render-patch: no tesslo program at {tesslo} (build the native preset)")
     info = subprocess.run([tesslo, "info"], check=True, capture_output=True, text=True).stdout
     ranges = {}
     for line in info.splitlines():
@@ -57,6 +59,8 @@ def check_patch(path, patch, ranges):
     if patch.get("category") not in CATEGORIES:
         faults.append(f"unknown category {patch.get('category')!r}")
     params = patch.get("parameters", {})
+    if not isinstance(params, dict):
+        return faults + ["parameters must be an object of names and values"]
     missing = sorted(set(ranges) - set(params))
     unknown = sorted(set(params) - set(ranges))
     if missing:
@@ -64,7 +68,7 @@ def check_patch(path, patch, ranges):
     if unknown:
         faults.append("unknown " + ", ".join(unknown))
     for key, value in params.items():
-        if key in ranges and not (isinstance(value, int)
+        if key in ranges and not (isinstance(value, int) and not isinstance(value, bool)
                                   and ranges[key][0] <= value <= ranges[key][1]):
             faults.append(f"{key}={value} outside {ranges[key][0]}..{ranges[key][1]}")
     return faults
@@ -136,14 +140,16 @@ def measure(wav):
 
 
 def render(tesslo, song, patch, wav):
+    """Renders the song with the patch's values; answers tesslo's error text, or None."""
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         json.dump(patch["parameters"], f)
         values = f.name
     try:
-        subprocess.run([tesslo, "render", song, "-o", wav, "--bits", "32f", "--tail", "4",
-                        "--patch", values, "-q"], check=True)
+        run = subprocess.run([tesslo, "render", song, "-o", wav, "--bits", "32f", "--tail", "4",
+                              "--patch", values, "-q"], capture_output=True, text=True)
     finally:
         os.unlink(values)
+    return (run.stderr.strip() or f"tesslo exited with {run.returncode}") if run.returncode else None
 
 
 def main():
@@ -166,8 +172,17 @@ def main():
     print(f"{'patch':<26}{'category':<12}{'peak dB':>9}{'chord RMS':>11}{'loudest':>9}"
           f"{'line RMS':>10}")
     for path in args.patches:
-        with open(path) as f:
-            patch = json.load(f)
+        try:
+            with open(path) as f:
+                patch = json.load(f)
+        except (OSError, ValueError) as e:
+            print(f"{path}: cannot read the patch: {e}", file=sys.stderr)
+            failed = True
+            continue
+        if not isinstance(patch, dict):
+            print(f"{path}: a patch is a JSON object", file=sys.stderr)
+            failed = True
+            continue
         faults = check_patch(path, patch, ranges)
         key = json.dumps(patch.get("parameters"), sort_keys=True)
         if key in seen:
@@ -179,7 +194,11 @@ def main():
             continue
         stem = kebab(patch["name"])
         wav = os.path.join(args.out, stem + ".wav")
-        render(args.tesslo, args.song, patch, wav)
+        error = render(args.tesslo, args.song, patch, wav)
+        if error:
+            print(f"{path}: {error}", file=sys.stderr)
+            failed = True
+            continue
         m = measure(wav)
         if args.spectrogram:
             subprocess.run(["sox", wav, "-n", "highpass", "5", "spectrogram", "-t", patch["name"],
