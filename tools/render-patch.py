@@ -208,7 +208,7 @@ def main():
             verdict = "  NOT FINITE"
         elif m["peak_db"] >= PEAK_LIMIT_DB:
             verdict = "  TOO LOUD"
-        elif m["chord_rms_db"] < -60:
+        elif min(m["chord_rms_db"], m["line_rms_db"]) < -60:
             verdict = "  SILENT"
         failed = failed or bool(verdict)
         print(f"{patch['name']:<26}{patch['category']:<12}{m['peak_db']:9.2f}"
