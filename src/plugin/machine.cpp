@@ -10,6 +10,7 @@
 #include "params/block_reader.h"
 #include "params/parameter_decoding.h"
 #include "params/value_display.h"
+#include "plugin/parameter_table.h"
 #include "plugin/platform.h"
 #include "voice/phase_scale.h"
 

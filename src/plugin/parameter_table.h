@@ -4,7 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plugin/machine_base.h"
 #include "plugin/machine_info.h"
+
+inline constexpr int32_t kGlobalParamCount = 38;
+inline constexpr int32_t kTrackParamCount = 3;
+inline constexpr int32_t kParamCount = kGlobalParamCount + kTrackParamCount;
+
+const MachineInfo& machine_info();
 
 // Every parameter record, globals in block order (0..37), then Note, Velocity, Delay.
 extern const ParameterInfo kParameters[kParamCount];
@@ -40,8 +47,6 @@ struct TrackParams {
 };
 #pragma pack(pop)
 
-inline constexpr std::size_t kGlobalParamsSize = 57;
-inline constexpr std::size_t kTrackParamsSize = 3;
 static_assert(sizeof(GlobalParams) == kGlobalParamsSize);
 static_assert(sizeof(TrackParams) == kTrackParamsSize);
 static_assert(offsetof(GlobalParams, Osc1Shape) == 1);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/machine_info.h"
+#include "plugin/machine_base.h"
 #include "voice/filter_settings.h"
 #include "voice/multimode_filter.h"
 #include "voice/step_kernel.h"

@@ -6,6 +6,7 @@
 #include "lv2/table_block_pool.h"
 #include "params/param_index.h"
 #include "plugin/machine.h"
+#include "plugin/parameter_table.h"
 
 namespace {
 
