@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "params/settings_bank.h"
 #include "voice/phase_scale.h"
-#include "voice/settings_bank.h"
 #include "voice/voice.h"
 #include "wavesynth/wave_table.h"
 

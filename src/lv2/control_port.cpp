@@ -6,10 +6,10 @@
 
 #include "lv2/units/units.h"
 #include "params/envelope_time.h"
+#include "params/filter_settings.h"
 #include "params/oscillator_settings.h"
 #include "params/param_index.h"
 #include "plugin/parameter_table.h"
-#include "voice/filter_settings.h"
 
 namespace {
 

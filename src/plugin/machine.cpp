@@ -54,7 +54,6 @@ void flush_subnormals(float* samples, int32_t count) {
 
 Machine::Machine(TableBlockSource* table_blocks)
     : table_store(table_blocks), table_builder(table_store), rebuild(table_builder) {
-  settings.rebuild_ref = &rebuild;
   for (auto& voice : voices) voice = std::make_unique<Voice>(settings);
 }
 

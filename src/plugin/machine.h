@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "params/settings_bank.h"
 #include "plugin/machine_base.h"
-#include "voice/settings_bank.h"
 #include "voice/voice.h"
 #include "wavesynth/rebuild_pair.h"
 #include "wavesynth/table_builder.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "params/filter_settings.h"
 #include "voice/chunk_size.h"
-#include "voice/filter_settings.h"
 
 class MultimodeFilter {
  public:

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "params/settings_bank.h"
 #include "voice/chunk_size.h"
 #include "voice/envelope.h"
 #include "voice/multimode_filter.h"
 #include "voice/oscillator_pair.h"
-#include "voice/settings_bank.h"
 
 class Voice {
  public:

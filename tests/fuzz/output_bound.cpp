@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "params/filter_settings.h"
 #include "plugin/machine_base.h"
-#include "voice/filter_settings.h"
 #include "voice/multimode_filter.h"
 #include "voice/step_kernel.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "lv2/control_port.h"
+#include "params/envelope_settings.h"
+#include "params/filter_settings.h"
 #include "params/param_index.h"
 #include "params/value_display.h"
 #include "plugin/parameter_table.h"
-#include "voice/envelope_settings.h"
-#include "voice/filter_settings.h"
 
 namespace {
 

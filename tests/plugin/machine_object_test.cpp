@@ -52,7 +52,6 @@ TEST_F(MachineObject, StartsWithOneTrackNoTablesAndSilentVoices) {
   EXPECT_EQ(machine->settings.osc1_settings.width.current, 32766);
   EXPECT_EQ(machine->settings.filter_settings.cutoff.current, 0.5);
   EXPECT_EQ(machine->settings.amp_env_settings.attack_length, 0);
-  EXPECT_EQ(machine->settings.rebuild_ref, &machine->rebuild);
   for (const auto& voice : machine->voices) {
     ASSERT_NE(voice, nullptr);
     float out[8] = {1, 1, 1, 1, 1, 1, 1, 1};

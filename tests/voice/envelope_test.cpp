@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "params/envelope_settings.h"
 #include "voice/envelope.h"
-#include "voice/envelope_settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "voice/filter_settings.h"
+#include "params/filter_settings.h"
 #include "voice/multimode_filter.h"
 
 namespace {

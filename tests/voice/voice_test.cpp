@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "params/oscillator_settings.h"
+#include "params/settings_bank.h"
 #include "test_tables.h"
-#include "voice/settings_bank.h"
 #include "voice/voice.h"
 
 namespace {

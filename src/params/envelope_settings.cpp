@@ -1,5 +1,5 @@
 // Conversion of an envelope's four parameter bytes into its shape.
-#include "voice/envelope_settings.h"
+#include "params/envelope_settings.h"
 
 #include <cmath>
 #include <cstdint>

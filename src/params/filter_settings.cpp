@@ -1,5 +1,5 @@
 // Conversion of the filter group of the global block into new filter targets.
-#include "voice/filter_settings.h"
+#include "params/filter_settings.h"
 
 #include <cmath>
 #include <cstdint>
