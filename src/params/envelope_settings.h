@@ -11,6 +11,14 @@ struct EnvelopeSettings {
   float release_coef = 0.0f;
 };
 
-// Converts the four bytes attack, decay, sustain, release (0..128; 255 carries no value
-// and leaves its field alone) into the record, for the given sample rate in Hz.
-void decode_envelope_params(EnvelopeSettings& settings, const uint8_t* bytes, double sample_rate);
+// Segment length in samples (not rounded) of a time byte at the sample rate in Hz: 0.1 ms
+// at 0 rising exponentially to about 25 s at 127.
+double segment_samples(int32_t x, double sample_rate);
+
+// What a segment of n samples makes of each field: the attack lasts n rounded up and the
+// three stages cover three quarters of their distance in n samples.
+void set_attack(EnvelopeSettings& settings, double n);
+void set_decay(EnvelopeSettings& settings, double n);
+void set_release(EnvelopeSettings& settings, double n);
+// The level the decay approaches.
+void set_sustain(EnvelopeSettings& settings, double level);

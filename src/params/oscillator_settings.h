@@ -27,6 +27,10 @@ struct OscillatorSettings {
   bool smooth();
 };
 
+// The mode byte as tick writes it: only the two base waves exist, so any other value keeps
+// the mode; a mode other than the one in force marks the record for a rebuild.
+void set_oscillator_mode(OscillatorSettings& settings, double mode);
+
 // Frequency ratio of a normalised pitch: 0 -> 0.5, 0.5 -> exactly 1, 1 -> 2, flat at
 // the centre and at both ends (2^s with s = (1 - cos t) / 2 carrying the sign of t).
 double pitch_ratio(double x);

@@ -16,31 +16,6 @@
 
 namespace {
 
-// Where each field or group starts in the global block.
-constexpr size_t kOsc1Group = offsetof(GlobalParams, Osc1Mode);
-constexpr size_t kOsc1Pitch = offsetof(GlobalParams, Osc1Pitch);
-constexpr size_t kOsc1Env = offsetof(GlobalParams, Osc1Attack);
-constexpr size_t kOsc1Mix = offsetof(GlobalParams, Osc1Mix);
-constexpr size_t kOsc2Group = offsetof(GlobalParams, Osc2Mode);
-constexpr size_t kOsc2Pitch = offsetof(GlobalParams, Osc2Pitch);
-constexpr size_t kOsc2Double = offsetof(GlobalParams, Osc2Double);
-constexpr size_t kOsc2DblPitch = offsetof(GlobalParams, Osc2DblPitch);
-constexpr size_t kOsc2DblPitchLin = offsetof(GlobalParams, Osc2DblPitchLin);
-constexpr size_t kOsc2Env = offsetof(GlobalParams, Osc2Attack);
-constexpr size_t kOsc2Mix = offsetof(GlobalParams, Osc2Mix);
-constexpr size_t kFilterGroup = offsetof(GlobalParams, Filter1Cut);
-constexpr size_t kFilterEnv = offsetof(GlobalParams, FilterAttack);
-constexpr size_t kAmpEnv = offsetof(GlobalParams, Attack);
-
-constexpr double kWordScale = 1.0 / 32768.0;  // exact: a multiplication by 2^-15
-constexpr double kDetuneHzPerStep = 20.0 / 16384.0;
-
-// Words the pitch, level and detune words read unsigned, so that 32768 keeps its value.
-void decode_level_word(SmoothedValue& field, const uint8_t* bytes) {
-  const uint16_t word = read_word(bytes);
-  if (word != kNoWord) field.target = word * kWordScale;
-}
-
 // Envelope tails at very low sample rates, and sums of voices that nearly cancel, can
 // land below the smallest normal float: far below hearing, and slow for whatever
 // processes the buffer next. They leave as zeros.
@@ -97,33 +72,17 @@ void Machine::smooth_settings() {
 
 void Machine::tick() {
   update_timing();
-  const double sr = sample_rate;
-  const uint8_t* const block = global_block;
-  OscillatorSettings& osc1 = settings.osc1_settings;
-  OscillatorSettings& osc2 = settings.osc2_settings;
+  decode_global_block(settings, global_block, sample_rate);
 
-  decode_oscillator_params(osc1, block + kOsc1Group);
-  decode_oscillator_params(osc2, block + kOsc2Group);
-  decode_filter_params(settings.filter_settings, block + kFilterGroup, sr);
-  decode_envelope_params(settings.amp_env_settings, block + kAmpEnv, sr);
-  decode_envelope_params(settings.osc1_env_settings, block + kOsc1Env, sr);
-  decode_envelope_params(settings.osc2_env_settings, block + kOsc2Env, sr);
-  decode_envelope_params(settings.filter_env_settings, block + kFilterEnv, sr);
-
-  decode_level_word(osc1.pitch, block + kOsc1Pitch);
-  decode_level_word(osc1.mix, block + kOsc1Mix);
-  decode_level_word(osc2.pitch, block + kOsc2Pitch);
-  decode_level_word(osc2.double_level, block + kOsc2Double);
-  decode_level_word(osc2.double_pitch, block + kOsc2DblPitch);
-  const uint16_t detune = read_word(block + kOsc2DblPitchLin);
-  if (detune != kNoWord) osc2.double_pitch_lin.target = (detune - 16384) * kDetuneHzPerStep;
-  decode_level_word(osc2.mix, block + kOsc2Mix);
-
+  constexpr int32_t kNoteAt = param_offset(kNote);
+  constexpr int32_t kVelocityAt = param_offset(kVelocity);
+  constexpr int32_t kDelayAt = param_offset(kDelay);
   for (int32_t i = 0; i < track_count; ++i) {
     const uint8_t* row = track_rows + kTrackParamsSize * static_cast<size_t>(i);
-    if (row[0] == 0) continue;  // no note: the row's velocity and delay mean nothing
-    voices[static_cast<size_t>(i)]->schedule_trigger(row[0], row[1], row[2], samples_per_tick,
-                                                     sample_rate);
+    // No note: the row's velocity and delay mean nothing.
+    if (row[kNoteAt] == parameter(kNote).no_value) continue;
+    voices[static_cast<size_t>(i)]->schedule_trigger(row[kNoteAt], row[kVelocityAt], row[kDelayAt],
+                                                     samples_per_tick, sample_rate);
   }
 }
 
@@ -162,7 +121,7 @@ bool Machine::render(float* out, int32_t count, int32_t) {
 void Machine::stop() {
   update_timing();
   for (int32_t i = 0; i < track_count; ++i) {
-    voices[static_cast<size_t>(i)]->schedule_trigger(255, 255, 0, samples_per_tick, sample_rate);
+    voices[static_cast<size_t>(i)]->schedule_trigger(Voice::kNoteOff, kNoByte, 0, samples_per_tick, sample_rate);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "params/block_reader.h"
 #include "params/settings_bank.h"
 #include "voice/chunk_size.h"
 #include "voice/envelope.h"
@@ -12,7 +13,6 @@
 class Voice {
  public:
   static constexpr int32_t kNoteOff = 255;     // a note byte of 255 ends the note
-  static constexpr int32_t kNoValue = 255;     // velocity or delay byte that carries no value
   static constexpr int32_t kFilterStep = 8;    // samples per filter cutoff update
 
   explicit Voice(SettingsBank& settings);

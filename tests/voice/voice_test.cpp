@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "params/global_block.h"
 #include "params/oscillator_settings.h"
 #include "params/settings_bank.h"
 #include "test_tables.h"
@@ -34,13 +35,12 @@ class VoiceTest : public ::testing::Test {
     bank_.filter_settings.cutoff.current = 0.05;
     bank_.filter_settings.emphasis.current = 0.5;
     bank_.filter_settings.env_amount.current = 1.5;
-    const uint8_t amp[4] = {20, 60, 100, 40};
-    const uint8_t osc[4] = {10, 50, 90, 40};
-    const uint8_t filter[4] = {40, 70, 30, 40};
-    decode_envelope_params(bank_.amp_env_settings, amp, kRate);
-    decode_envelope_params(bank_.osc1_env_settings, osc, kRate);
-    decode_envelope_params(bank_.osc2_env_settings, osc, kRate);
-    decode_envelope_params(bank_.filter_env_settings, filter, kRate);
+    GlobalBlock()
+        .set(kAttack, 20).set(kDecay, 60).set(kSustain, 100).set(kRelease, 40)
+        .set(kOsc1Attack, 10).set(kOsc1Decay, 50).set(kOsc1Sustain, 90).set(kOsc1Release, 40)
+        .set(kOsc2Attack, 10).set(kOsc2Decay, 50).set(kOsc2Sustain, 90).set(kOsc2Release, 40)
+        .set(kFilterAttack, 40).set(kFilterDecay, 70).set(kFilterSustain, 30).set(kFilterRelease, 40)
+        .decode_into(bank_, kRate);
   }
 
   // Output of a run of render calls, each a list of chunk lengths with update_frequencies
