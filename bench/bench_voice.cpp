@@ -7,7 +7,6 @@
 
 #include "params/parameters.h"
 #include "params/settings_bank.h"
-#include "voice/phase_scale.h"
 #include "voice/voice.h"
 #include "wavesynth/wave_table.h"
 
@@ -30,10 +29,10 @@ void fill_ramp(WaveTable& table) {
 }
 
 void run_voice(benchmark::State& state, Load load) {
-  phase_scale = 4294967296.0 / kRate;
   WaveTable table{};
   fill_ramp(table);
   SettingsBank bank;
+  bank.osc1_settings.phase_scale = bank.osc2_settings.phase_scale = 4294967296.0 / kRate;
   bank.osc1_settings.table = &table;
   bank.osc2_settings.table = &table;
   // A long filter attack: the cutoff keeps moving.

@@ -73,7 +73,6 @@ class LiveSession {
   void finish_tick();
 
   int32_t sample_rate_;
-  double phase_scale_;
   TimingInfo timing_{};
   TableBlockPool table_blocks_;  // every wave-table block of the machine; outlives it
   std::unique_ptr<Machine, MachineDeleter> machine_;

@@ -21,6 +21,9 @@ struct OscillatorSettings {
   SmoothedValue double_pitch_lin{0.0, 0.0};  // Hz, -20..+20
   SmoothedValue mix{0.0, 0.0};
   WaveTable* table = nullptr;  // owned by the machine's table store
+  // The phase increment per hertz of the slot's oscillators, 2^32 over the machine's
+  // sample rate; initialise sets it, 44100 Hz until then.
+  double phase_scale = 4294967296.0 / 44100.0;
 
   // One smoothing step of every field; answers whether the wave table is stale
   // (a shape value moved or the mode changed since the previous step).

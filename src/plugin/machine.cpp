@@ -12,7 +12,6 @@
 #include "params/value_display.h"
 #include "plugin/parameter_table.h"
 #include "plugin/platform.h"
-#include "voice/phase_scale.h"
 
 namespace {
 
@@ -53,7 +52,9 @@ void Machine::update_timing() {
 
 void Machine::initialise(int32_t) {
   update_timing();
-  phase_scale = 4294967296.0 / sample_rate;
+  const double phase_scale = 4294967296.0 / sample_rate;
+  settings.osc1_settings.phase_scale = phase_scale;
+  settings.osc2_settings.phase_scale = phase_scale;
   smooth_settings();
   RebuildQueue& queue = rebuild.rebuild_queue;
   while (!queue.empty()) {

@@ -8,7 +8,6 @@
 
 #include "voice/chunk_size.h"
 #include "voice/level_mask_table.h"
-#include "voice/phase_scale.h"
 #include "voice/step_kernel.h"
 #include "wavesynth/wave_table.h"
 
@@ -49,7 +48,7 @@ TableOscillator::Level TableOscillator::level_for(uint32_t increment) {
   return {level, shift, kLevelMaskTable.masks[level]};
 }
 
-uint32_t TableOscillator::playable_increment(double frequency) {
+uint32_t TableOscillator::playable_increment(double frequency, double phase_scale) {
   // A negative frequency plays at its magnitude.
   const double magnitude = std::fabs(frequency * phase_scale);
   // At or above half the sample rate no level can hold a sample per output sample: silence.
@@ -69,7 +68,7 @@ void TableOscillator::render_block(float* out, int32_t count) {
   std::copy(std::begin(pending_), std::end(pending_), line.seed);
 
   const WaveTable* table = settings_.table;
-  const uint32_t increment = playable_increment(frequency_);
+  const uint32_t increment = playable_increment(frequency_, settings_.phase_scale);
   // An oscillator without a table yet plays silence rather than reading through null.
   if (table == nullptr || increment == 0) {
     fall_silent(line, count);

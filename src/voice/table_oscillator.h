@@ -25,8 +25,9 @@ class TableOscillator {
   // sample; every increment below 2^23 plays level 0. increment must lie in 64..2^31 - 1.
   static Level level_for(uint32_t increment);
 
-  // The increment a frequency in Hz plays, or 0 for silence.
-  static uint32_t playable_increment(double frequency);
+  // The increment a frequency in Hz plays at a phase scale of 2^32 / sample rate, or 0
+  // for silence.
+  static uint32_t playable_increment(double frequency, double phase_scale);
 
   // Overwrites out[0..count-1] with the next samples, in table units.
   void render_block(float* out, int32_t count);

@@ -6,25 +6,11 @@
 
 #include "params/param_index.h"
 #include "plugin/machine_driver.h"
-#include "voice/phase_scale.h"
+#include "support/measured_frequency.h"
 
 namespace {
 
 constexpr uint8_t kA440 = 0x5A;
-
-// Frequency from rising zero crossings, interpolated between samples.
-double measured_frequency(const std::vector<float>& audio, size_t from, int32_t sample_rate) {
-  double first = -1.0, last = -1.0;
-  int crossings = 0;
-  for (size_t i = from + 1; i < audio.size(); ++i) {
-    if (audio[i - 1] < 0.0f && audio[i] >= 0.0f) {
-      const double at = static_cast<double>(i - 1) + audio[i - 1] / (audio[i - 1] - audio[i]);
-      if (first < 0.0) first = at; else ++crossings;
-      last = at;
-    }
-  }
-  return crossings * sample_rate / (last - first);
-}
 
 // A voice sounds until its amplitude envelope has fallen below the silence threshold.
 bool sounding(const Voice& voice) {
@@ -44,7 +30,9 @@ bool same_cycles(const WaveTable& a, const WaveTable& b) {
 TEST(MachineInitialise, BuildsBothTablesOnceAndSetsThePhaseScale) {
   MachineDriver driver;
   driver.base->initialise(0);
-  EXPECT_NEAR(phase_scale, 97391.5487, 1e-4);
+  EXPECT_NEAR(driver.machine->settings.osc1_settings.phase_scale, 97391.5487, 1e-4);
+  EXPECT_EQ(driver.machine->settings.osc2_settings.phase_scale,
+            driver.machine->settings.osc1_settings.phase_scale);
   EXPECT_NE(driver.machine->settings.osc1_settings.table, nullptr);
   EXPECT_NE(driver.machine->settings.osc2_settings.table, nullptr);
   EXPECT_EQ(driver.machine->table_store.size(), 2);
@@ -58,6 +46,7 @@ TEST(MachineInitialise, BuildsBothTablesOnceAndSetsThePhaseScale) {
 TEST(MachineInitialise, NonPositiveSampleRateKeepsThePreviousScale) {
   MachineDriver driver(48000);
   driver.base->initialise(0);
+  const double& phase_scale = driver.machine->settings.osc1_settings.phase_scale;
   const double at_48k = phase_scale;
   driver.timing.sample_rate = 0;
   driver.base->initialise(0);
@@ -247,6 +236,22 @@ TEST(MachineEndToEnd, DefaultPatchPlaysA440) {
   driver.tick();
   const std::vector<float> audio = driver.render_samples(44100);
   EXPECT_NEAR(measured_frequency(audio, 4410, 44100), 440.0, 440.0 * 0.0005);
+}
+
+// Each instance keeps its own sample rate: initialising one at 96 kHz leaves another at
+// 44.1 kHz playing at its own rate.
+TEST(MachineEndToEnd, InstancesAtTwoSampleRatesBothPlayA440) {
+  MachineDriver slow(44100), fast(96000);
+  for (MachineDriver* driver : {&slow, &fast}) {
+    driver->start();
+    driver->note(0, kA440, 128);
+    driver->tick();
+  }
+  for (auto [driver, rate] : {std::pair{&slow, 44100}, std::pair{&fast, 96000}}) {
+    const std::vector<float> audio = driver->render_samples(rate);
+    EXPECT_NEAR(measured_frequency(audio, static_cast<size_t>(rate / 10), rate), 440.0, 440.0 * 0.0005)
+        << rate;
+  }
 }
 
 TEST(MachineEndToEnd, DelayedNoteStartsAtItsExactSample) {

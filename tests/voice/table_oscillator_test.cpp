@@ -16,7 +16,6 @@
 
 namespace {
 
-using voice_test::PhaseScaleScope;
 
 constexpr uint32_t kBit23 = uint32_t{1} << 23;
 constexpr uint32_t kBit24 = uint32_t{1} << 24;
@@ -48,10 +47,13 @@ TEST(TableOscillatorLevel, IncrementPicksLevelShiftAndMask) {
   }
 }
 
-// With phase_scale 1 a frequency in Hz is the increment itself.
+// With a phase scale of 1 a frequency in Hz is the increment itself.
 class TableOscillatorTest : public ::testing::Test {
  protected:
-  TableOscillatorTest() : scale_(1.0) { settings_.table = &table_; }
+  TableOscillatorTest() {
+    settings_.table = &table_;
+    settings_.phase_scale = 1.0;
+  }
 
   std::vector<float> render(TableOscillator& osc, int32_t total) {
     std::vector<float> out(static_cast<size_t>(total));
@@ -61,7 +63,6 @@ class TableOscillatorTest : public ::testing::Test {
     return out;
   }
 
-  PhaseScaleScope scale_;
   WaveTable table_{};
   OscillatorSettings settings_;
 };
