@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kRingMask = TableOscillator::kRingSize - 1;
 constexpr int kFirstLevelShift = 24;  // level 0 reads the phase's top 8 bits
 constexpr uint32_t kLeastIncrement = 64;  // the sub-sample division needs increment >> 6 > 0
 constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the sample rate
@@ -81,7 +80,6 @@ void TableOscillator::render_block(float* out, int32_t count) {
   for (int32_t i = 0; i < kChunkSize; ++i) block[i] = static_cast<float>(line.at(i) >> 8);
   std::copy(block, block + count, out);
   for (int k = 0; k < kRingSize; ++k) pending_[k] = line.at(count + k);
-  ring_pos_ = (ring_pos_ + count) & static_cast<int32_t>(kRingMask);
 }
 
 void TableOscillator::play(Line& line, int32_t count, uint32_t increment, const WaveTable& table) {

@@ -31,8 +31,6 @@ class Voice {
   bool render_chunk(float* out, int32_t count);
 
   int32_t countdown() const { return countdown_; }
-  int32_t note() const { return note_; }
-  int32_t sample_rate() const { return sample_rate_; }
   float velocity() const { return velocity_; }
   const OscillatorPair& osc1() const { return osc1_; }
   const OscillatorPair& osc2() const { return osc2_; }

@@ -127,9 +127,8 @@ TEST_F(TableOscillatorTest, EmptyBlockChangesNothing) {
   const uint32_t phase = osc.phase();
   const uint32_t last_index = osc.last_index();
   const int32_t last_value = osc.last_value();
-  const int32_t ring_pos = osc.ring_pos();
   std::array<int32_t, 16> ring{};
-  for (int s = 0; s < 16; ++s) ring[static_cast<size_t>(s)] = osc.ring(s);
+  for (int k = 0; k < 16; ++k) ring[static_cast<size_t>(k)] = osc.pending(k);
 
   float sentinel = -1.0f;
   osc.render_block(&sentinel, 0);
@@ -137,8 +136,7 @@ TEST_F(TableOscillatorTest, EmptyBlockChangesNothing) {
   EXPECT_EQ(osc.phase(), phase);
   EXPECT_EQ(osc.last_index(), last_index);
   EXPECT_EQ(osc.last_value(), last_value);
-  EXPECT_EQ(osc.ring_pos(), ring_pos);
-  for (int s = 0; s < 16; ++s) EXPECT_EQ(osc.ring(s), ring[static_cast<size_t>(s)]);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(osc.pending(k), ring[static_cast<size_t>(k)]);
 }
 
 TEST_F(TableOscillatorTest, NegativeFrequencyPlaysAtItsMagnitude) {
@@ -288,8 +286,7 @@ TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
     for (int i = 0; i < count; ++i) {
       ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << "block " << block << " sample " << i;
     }
-    ASSERT_EQ(osc.ring_pos(), model.pos);
-    for (int slot = 0; slot < 16; ++slot) ASSERT_EQ(osc.ring(slot), model.ring[slot]) << block;
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(osc.pending(k), model.ring[(model.pos + k) & 15]) << block;
   }
 }
 
