@@ -27,71 +27,78 @@ void flush_subnormals(float* samples, int32_t count) {
 }  // namespace
 
 Machine::Machine(TableBlockSource* table_blocks)
-    : table_store(table_blocks), table_builder(table_store), rebuild(table_builder) {
-  for (auto& voice : voices) voice = std::make_unique<Voice>(settings);
+    : table_store_(table_blocks), rebuild_(table_builder_, table_store_) {
+  for (auto& voice : voices_) voice = std::make_unique<Voice>(settings_);
+}
+
+Machine::~Machine() { release_parts(); }
+
+void Machine::release_parts() {
+  for (auto& voice : voices_) voice.reset();
+  table_store_.release_all();
 }
 
 MachineBase* Machine::destroy(int32_t flags) {
-  for (auto& voice : voices) voice.reset();
-  rebuild.rebuild_queue.release();
-  table_builder.release_arrays();
-  table_store.release_all();
   MachineBase* const self = this;
-  if (flags & 1) delete this;
+  if (flags & 1) {
+    delete this;
+  } else {
+    release_parts();
+  }
   return self;
 }
 
 void Machine::update_timing() {
   if (timing == nullptr) return;
   // A rate of 0 or less would divide by zero; keep the last valid one (44100 at first).
-  if (timing->sample_rate > 0) sample_rate = timing->sample_rate;
+  if (timing->sample_rate > 0) sample_rate_ = timing->sample_rate;
   // Trigger delays multiply this by up to 127 in 32-bit arithmetic; no valid tick is
   // anywhere near that long.
-  samples_per_tick = std::clamp(timing->samples_per_tick, 0, INT32_MAX / 256);
+  samples_per_tick_ = std::clamp(timing->samples_per_tick, 0, INT32_MAX / 256);
 }
 
 void Machine::initialise(int32_t) {
   update_timing();
-  const double phase_scale = 4294967296.0 / sample_rate;
-  settings.osc1_settings.phase_scale = phase_scale;
-  settings.osc2_settings.phase_scale = phase_scale;
+  const double phase_scale = 4294967296.0 / sample_rate_;
+  settings_.osc1_settings.phase_scale = phase_scale;
+  settings_.osc2_settings.phase_scale = phase_scale;
   smooth_settings();
-  RebuildQueue& queue = rebuild.rebuild_queue;
+  const RebuildQueue& queue = rebuild_.queue();
   while (!queue.empty()) {
     const int32_t waiting = queue.size();
-    rebuild.rebuild_next();
+    rebuild_.rebuild_next();
     // A build that cannot get its block stays queued; leave it to render, do not spin.
     if (queue.size() == waiting) break;
   }
 }
 
 void Machine::smooth_settings() {
-  if (settings.osc1_settings.smooth()) rebuild.append(settings.osc1_settings);
-  if (settings.osc2_settings.smooth()) rebuild.append(settings.osc2_settings);
-  settings.filter_settings.smooth();
+  if (settings_.osc1_settings.smooth()) rebuild_.append(settings_.osc1_settings);
+  if (settings_.osc2_settings.smooth()) rebuild_.append(settings_.osc2_settings);
+  settings_.filter_settings.smooth();
 }
 
 void Machine::tick() {
   update_timing();
-  decode_global_block(settings, global_block, sample_rate);
+  decode_global_block(settings_, global_block, sample_rate_);
 
   constexpr int32_t kNoteAt = param_offset(kNote);
   constexpr int32_t kVelocityAt = param_offset(kVelocity);
   constexpr int32_t kDelayAt = param_offset(kDelay);
-  for (int32_t i = 0; i < track_count; ++i) {
+  for (int32_t i = 0; i < track_count_; ++i) {
     const uint8_t* row = track_rows + kTrackParamsSize * static_cast<size_t>(i);
     // No note: the row's velocity and delay mean nothing.
     if (row[kNoteAt] == parameter(kNote).no_value) continue;
-    voices[static_cast<size_t>(i)]->schedule_trigger(row[kNoteAt], row[kVelocityAt], row[kDelayAt],
-                                                     samples_per_tick, sample_rate);
+    voices_[static_cast<size_t>(i)]->schedule_trigger(row[kNoteAt], row[kVelocityAt],
+                                                      row[kDelayAt], samples_per_tick_, sample_rate_);
   }
 }
 
 bool Machine::render(float* out, int32_t count, int32_t) {
   smooth_settings();
-  rebuild.rebuild_next();
-  const size_t active = static_cast<size_t>(track_count);
-  for (size_t i = 0; i < active; ++i) voices[i]->update_frequencies();
+  rebuild_.rebuild_next();
+  const size_t active = static_cast<size_t>(track_count_);
+  for (size_t i = 0; i < active; ++i) voices_[i]->update_frequencies();
   // The host never passes a negative count; treat one as nothing to render.
   if (count <= 0) return false;
 
@@ -103,8 +110,8 @@ bool Machine::render(float* out, int32_t count, int32_t) {
     bool written = false;
     for (size_t i = 0; i < active; ++i) {
       if (!written) {
-        written = voices[i]->render_chunk(chunk, m);
-      } else if (voices[i]->render_chunk(scratch, m)) {
+        written = voices_[i]->render_chunk(chunk, m);
+      } else if (voices_[i]->render_chunk(scratch, m)) {
         for (int32_t k = 0; k < m; ++k) chunk[k] += scratch[k];
       }
     }
@@ -121,8 +128,9 @@ bool Machine::render(float* out, int32_t count, int32_t) {
 
 void Machine::stop() {
   update_timing();
-  for (int32_t i = 0; i < track_count; ++i) {
-    voices[static_cast<size_t>(i)]->schedule_trigger(Voice::kNoteOff, kNoByte, 0, samples_per_tick, sample_rate);
+  for (int32_t i = 0; i < track_count_; ++i) {
+    voices_[static_cast<size_t>(i)]->schedule_trigger(Voice::kNoteOff, kNoByte, 0, samples_per_tick_,
+                                                      sample_rate_);
   }
 }
 
@@ -132,7 +140,7 @@ void Machine::run_command(int32_t index) {
 
 void Machine::set_track_count(int32_t count) {
   // The machine has 16 voices and announces 16 tracks at most.
-  track_count = std::clamp(count, 0, kMaxTracks);
+  track_count_ = std::clamp(count, 0, kMaxTracks);
 }
 
 const char* Machine::describe_value(uint32_t index, int32_t value) {

@@ -12,6 +12,7 @@
 #include "params/value_display.h"
 #include "plugin/entry_points.h"
 #include "plugin/machine.h"
+#include "plugin/machine_test_view.h"
 #include "plugin/parameter_table.h"
 #include "plugin/platform.h"
 
@@ -51,8 +52,8 @@ class Session {
     read_timing();
     base_->initialise(0);
     if (std::string fault = check_machine("initialise"); !fault.empty()) return fault;
-    if (machine_->settings.osc1_settings.table == nullptr ||
-        machine_->settings.osc2_settings.table == nullptr) {
+    if (view().settings().osc1_settings.table == nullptr ||
+        view().settings().osc2_settings.table == nullptr) {
       return "initialise left an oscillator without a table";
     }
 
@@ -221,18 +222,19 @@ class Session {
   // the bounds the filter promises at the end of each block.
   std::string check_machine(const char* after) {
     std::ostringstream fault;
-    const int32_t tables = machine_->table_store.size();
-    const int32_t waiting = machine_->rebuild.rebuild_queue.size();
+    const MachineTestView machine = view();
+    const int32_t tables = machine.table_store().size();
+    const int32_t waiting = machine.rebuild_queue().size();
     if (tables < 0 || tables > kTablesBetweenCalls) fault << "table store holds " << tables << " blocks";
     if (waiting < 0 || waiting > kQueueCapacity) fault << "rebuild queue holds " << waiting << " entries";
-    for (const OscillatorSettings* record : {&machine_->settings.osc1_settings, &machine_->settings.osc2_settings}) {
+    for (const OscillatorSettings* record : {&machine.settings().osc1_settings, &machine.settings().osc2_settings}) {
       if (record->table == nullptr) continue;
       bool stored = false;
-      for (int32_t i = 0; i < tables; ++i) stored = stored || machine_->table_store.at(i) == record->table;
+      for (int32_t i = 0; i < tables; ++i) stored = stored || machine.table_store().at(i) == record->table;
       if (!stored) fault << "an oscillator plays a table the store does not hold";
     }
-    for (std::size_t v = 0; v < machine_->voices.size(); ++v) {
-      const MultimodeFilter& filter = machine_->voices[v]->filter();
+    for (int32_t v = 0; v < kMaxTracks; ++v) {
+      const MultimodeFilter& filter = machine.voice(v).filter();
       const double bound = MultimodeFilter::kStateBound;
       if (!(std::fabs(filter.band()) <= bound) || !(std::fabs(filter.low()) <= bound) ||
           !std::isfinite(filter.prev_input())) {
@@ -251,6 +253,8 @@ class Session {
   TimingInfo timing_{0, 0, 44100, 5512};
   MachineBase* base_ = nullptr;
   Machine* machine_ = nullptr;
+
+  MachineTestView view() const { return MachineTestView(*machine_); }
   int64_t samples_left_ = kSessionSampleBudget;
 };
 

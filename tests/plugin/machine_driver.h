@@ -7,6 +7,7 @@
 
 #include "plugin/entry_points.h"
 #include "plugin/machine.h"
+#include "plugin/machine_test_view.h"
 #include "plugin/parameter_table.h"
 
 class MachineDriver {
@@ -61,6 +62,8 @@ class MachineDriver {
   }
 
   bool render(float* out, int32_t count) { return base->render(out, count, 0); }
+
+  MachineTestView view() const { return MachineTestView(*machine); }
 
   // Renders `total` samples in host blocks of `block`, concatenated.
   std::vector<float> render_samples(int32_t total, int32_t block = 256) {
