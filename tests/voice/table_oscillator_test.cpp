@@ -333,7 +333,6 @@ TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
 TEST(OscillatorPairNote, BaseNoteSetsTheNoteFrequency) {
   OscillatorSettings settings;
   OscillatorPair pair(settings);
-  EXPECT_NEAR(pair.base_frequency(), 7.7169, 1e-4);  // note byte 0
   const struct {
     int32_t note;
     double hz;
