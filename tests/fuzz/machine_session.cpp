@@ -45,7 +45,7 @@ class Session {
     if (base_ == nullptr) return {};  // no memory: the host learns it as null, nothing to check
     machine_ = static_cast<Machine*>(base_);
     base_->timing = &timing_;
-    for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, kParameters[i].default_value);
+    for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, parameter(i).default_value);
     clear_rows();
 
     base_->set_track_count(in_.in_range(0, kMaxTracks, 1));
@@ -89,7 +89,7 @@ class Session {
       case HostAction::kTick:
         base_->tick();
         if (in_.byte() & 1) {
-          for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, kParameters[i].no_value);
+          for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, parameter(i).no_value);
           clear_rows();
         }
         return {};
@@ -133,7 +133,7 @@ class Session {
 
   // In the host scope a value outside the parameter's range folds back into it.
   void write(int32_t index, int32_t value) {
-    const ParameterInfo& p = kParameters[index];
+    const Parameter& p = parameter(index);
     if (host_ranges_ && value != p.no_value && (value < p.min_value || value > p.max_value)) {
       const int32_t span = p.max_value - p.min_value + 1;
       value = p.min_value + ((value - p.min_value) % span + span) % span;
@@ -154,7 +154,7 @@ class Session {
 
   void write_parameter() {
     const int32_t index = in_.in_range(0, kGlobalParamCount - 1, 1);
-    const ParameterInfo& p = kParameters[index];
+    const Parameter& p = parameter(index);
     const uint8_t form = in_.byte() % 4;
     const uint32_t raw = in_.number(2);
     int32_t value = p.no_value;

@@ -3,7 +3,7 @@
 # The Debian packages the native build needs (the machine library, tesslo, the LV2
 # bundle, the tests and the benchmarks).
 ZU_NATIVE_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   googletest libgtest-dev libbenchmark-dev libfftw3-dev
   libsndfile1-dev libcli11-dev nlohmann-json3-dev
   lv2-dev liblilv-dev lilv-utils sordi
