@@ -25,9 +25,7 @@ CcMap default_controllers() {
 }
 
 void write_raw(uint8_t* block, int32_t param, int32_t value) {
-  uint8_t* field = block + param_offset(param);
-  field[0] = static_cast<uint8_t>(value & 0xff);
-  if (param_width(param) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+  write_field(parameter(param), block + param_offset(param), value);
 }
 
 }  // namespace

@@ -138,9 +138,7 @@ class Session {
       const int32_t span = p.max_value - p.min_value + 1;
       value = p.min_value + ((value - p.min_value) % span + span) % span;
     }
-    uint8_t* field = base_->global_values + param_offset(index);
-    field[0] = static_cast<uint8_t>(value & 0xff);
-    if (param_width(index) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+    write_field(p, base_->global_values + param_offset(index), value);
   }
 
   void clear_rows() {

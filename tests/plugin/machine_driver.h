@@ -36,9 +36,7 @@ class MachineDriver {
   }
 
   void set(int32_t index, int32_t value) {
-    uint8_t* field = base->global_values + param_offset(index);
-    field[0] = static_cast<uint8_t>(value & 0xff);
-    if (param_width(index) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+    write_field(parameter(index), base->global_values + param_offset(index), value);
   }
 
   void note(int32_t track, uint8_t note_byte, uint8_t velocity = 255, uint8_t delay = 0) {

@@ -72,17 +72,15 @@ class Dice {
   std::mt19937_64 engine_;
 };
 
-void write_field(MachineBase& machine, int32_t index, int32_t value) {
-  uint8_t* field = machine.global_values + param_offset(index);
-  field[0] = static_cast<uint8_t>(value & 0xff);
-  if (param_width(index) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+void write_global(MachineBase& machine, int32_t index, int32_t value) {
+  write_field(parameter(index), machine.global_values + param_offset(index), value);
 }
 
 // One tick's worth of host writes: a few parameters move, tracks get notes and note ends.
 void write_tick(MachineBase& machine, Dice& dice) {
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     const ParameterInfo& p = kParameters[i];
-    write_field(machine, i, dice.chance(60) ? dice.between(p.min_value, p.max_value) : p.no_value);
+    write_global(machine, i, dice.chance(60) ? dice.between(p.min_value, p.max_value) : p.no_value);
   }
   for (int32_t t = 0; t < kMaxTracks; ++t) {
     uint8_t* row = machine.track_values + kTrackParamsSize * static_cast<std::size_t>(t);
@@ -140,7 +138,7 @@ int main(int argc, char** argv) {
   machine->timing = &timing;
   machine->set_track_count(kMaxTracks);
   machine->initialise(0);
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) write_field(*machine, i, kParameters[i].default_value);
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) write_global(*machine, i, kParameters[i].default_value);
   std::vector<float> out(kLargestBlock);
 
   const long long total = static_cast<long long>(options.seconds * options.sample_rate);
