@@ -7,7 +7,6 @@
 #include "host/parameter_layout.h"
 #include "params/param_index.h"
 #include "plugin/parameter_table.h"
-#include "voice/phase_scale.h"
 
 namespace {
 
@@ -26,16 +25,13 @@ CcMap default_controllers() {
 }
 
 void write_raw(uint8_t* block, int32_t param, int32_t value) {
-  uint8_t* field = block + param_offset(param);
-  field[0] = static_cast<uint8_t>(value & 0xff);
-  if (param_width(param) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+  write_field(parameter(param), block + param_offset(param), value);
 }
 
 }  // namespace
 
 LiveSession::LiveSession(int32_t sample_rate)
     : sample_rate_(std::max(sample_rate, 1)),
-      phase_scale_(4294967296.0 / sample_rate_),
       allocator_(kTracks),
       cc_map_(default_controllers()) {
   timing_.sample_rate = sample_rate_;
@@ -205,9 +201,6 @@ void LiveSession::finish_tick() {
   }
   machine_->tick();
 
-  // Another instance of the library may run at another rate: the oscillators must see
-  // this one's while it renders.
-  if (phase_scale != phase_scale_) phase_scale = phase_scale_;
   const bool sounded = machine_->render(rendered_.data(), kTickSamples, 0);
   for (float& sample : rendered_) sample = sample / 32768.0f;
   if (cutting_ && !sounded) {

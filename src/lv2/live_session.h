@@ -8,8 +8,9 @@
 
 #include "host/cc_map.h"
 #include "host/note_allocator.h"
-#include "lv2/table_block_pool.h"
 #include "plugin/machine.h"
+#include "plugin/parameter_table.h"
+#include "wavesynth/table_block_pool.h"
 
 // The host's block size decides nothing: events are placed on an internal grid of
 // 128-sample ticks, a trigger's delay byte naming its sample within the tick exactly,
@@ -72,7 +73,6 @@ class LiveSession {
   void finish_tick();
 
   int32_t sample_rate_;
-  double phase_scale_;
   TimingInfo timing_{};
   TableBlockPool table_blocks_;  // every wave-table block of the machine; outlives it
   std::unique_ptr<Machine, MachineDeleter> machine_;

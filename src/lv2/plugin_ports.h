@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/machine_info.h"
+#include "plugin/parameter_table.h"
 
 inline constexpr const char* kPluginUri = "urn:zu:tesslo";
 

@@ -1,4 +1,4 @@
-// Writes the bundle's manifest.ttl and zu_tesslo.ttl from the parameter table and the port curves.
+// Writes the bundle's manifest.ttl and zu_tesslo.ttl from the parameters' descriptors.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -8,7 +8,7 @@
 #include "lv2/control_port.h"
 #include "lv2/live_session.h"
 #include "lv2/plugin_ports.h"
-#include "plugin/parameter_table.h"
+#include "params/parameters.h"
 
 namespace {
 
@@ -39,23 +39,22 @@ std::string manifest(const std::string& binary) {
 }
 
 void control_port_block(std::ostringstream& out, int32_t param) {
-  const ParameterInfo& info = kParameters[param];
   const ControlPort port = control_port(param);
+  const Parameter& p = *port.descriptor;
   out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
       << "\t\tlv2:index " << kFirstControlPort + static_cast<uint32_t>(param) << " ;\n"
-      << "\t\tlv2:symbol " << quoted(port_symbol(info.name)) << " ;\n"
-      << "\t\tlv2:name " << quoted(port_label(info.name)) << " ;\n"
-      << "\t\tlv2:default " << number(port_value(port, info.default_value)) << " ;\n"
-      << "\t\tlv2:minimum " << number(port_value(port, info.min_value)) << " ;\n"
-      << "\t\tlv2:maximum " << number(port_value(port, info.max_value));
+      << "\t\tlv2:symbol " << quoted(port_symbol(p.name)) << " ;\n"
+      << "\t\tlv2:name " << quoted(port_label(p.name)) << " ;\n"
+      << "\t\tlv2:default " << number(to_physical(p, p.default_value)) << " ;\n"
+      << "\t\tlv2:minimum " << number(to_physical(p, p.min_value)) << " ;\n"
+      << "\t\tlv2:maximum " << number(to_physical(p, p.max_value));
   if (port.unit_uri != nullptr) out << " ;\n\t\tunits:unit <" << port.unit_uri << ">";
-  if (port.logarithmic) out << " ;\n\t\tlv2:portProperty pprops:logarithmic";
-  if (port.curve == PortCurve::Choice) {
+  if (p.logarithmic) out << " ;\n\t\tlv2:portProperty pprops:logarithmic";
+  if (p.unit == Unit::kChoice) {
     out << " ;\n\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n\t\tlv2:scalePoint ";
-    for (size_t i = 0; i < port.scale_points.size(); ++i) {
-      const ScalePoint& point = port.scale_points[i];
-      out << (i > 0 ? " , " : "") << "[\n\t\t\trdfs:label " << quoted(point.label)
-          << " ;\n\t\t\trdf:value " << point.value << "\n\t\t]";
+    for (int32_t raw = p.min_value; raw <= p.max_value; ++raw) {
+      out << (raw > p.min_value ? " , " : "") << "[\n\t\t\trdfs:label " << quoted(choice_name(p, raw))
+          << " ;\n\t\t\trdf:value " << raw << "\n\t\t]";
     }
   }
   out << "\n";

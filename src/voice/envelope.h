@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "voice/envelope_settings.h"
+#include "params/envelope_settings.h"
 
 class Envelope {
  public:
@@ -31,7 +31,6 @@ class Envelope {
 
   int32_t stage() const { return stage_; }
   float value() const { return value_; }
-  int32_t attack_left() const { return attack_left_; }
 
  private:
   const EnvelopeSettings& settings_;

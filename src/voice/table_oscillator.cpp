@@ -8,13 +8,11 @@
 
 #include "voice/chunk_size.h"
 #include "voice/level_mask_table.h"
-#include "voice/phase_scale.h"
 #include "voice/step_kernel.h"
 #include "wavesynth/wave_table.h"
 
 namespace {
 
-constexpr uint32_t kRingMask = TableOscillator::kRingSize - 1;
 constexpr int kFirstLevelShift = 24;  // level 0 reads the phase's top 8 bits
 constexpr uint32_t kLeastIncrement = 64;  // the sub-sample division needs increment >> 6 > 0
 constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the sample rate
@@ -49,7 +47,7 @@ TableOscillator::Level TableOscillator::level_for(uint32_t increment) {
   return {level, shift, kLevelMaskTable.masks[level]};
 }
 
-uint32_t TableOscillator::playable_increment(double frequency) {
+uint32_t TableOscillator::playable_increment(double frequency, double phase_scale) {
   // A negative frequency plays at its magnitude.
   const double magnitude = std::fabs(frequency * phase_scale);
   // At or above half the sample rate no level can hold a sample per output sample: silence.
@@ -69,7 +67,7 @@ void TableOscillator::render_block(float* out, int32_t count) {
   std::copy(std::begin(pending_), std::end(pending_), line.seed);
 
   const WaveTable* table = settings_.table;
-  const uint32_t increment = playable_increment(frequency_);
+  const uint32_t increment = playable_increment(frequency_, settings_.phase_scale);
   // An oscillator without a table yet plays silence rather than reading through null.
   if (table == nullptr || increment == 0) {
     fall_silent(line, count);
@@ -82,7 +80,6 @@ void TableOscillator::render_block(float* out, int32_t count) {
   for (int32_t i = 0; i < kChunkSize; ++i) block[i] = static_cast<float>(line.at(i) >> 8);
   std::copy(block, block + count, out);
   for (int k = 0; k < kRingSize; ++k) pending_[k] = line.at(count + k);
-  ring_pos_ = (ring_pos_ + count) & static_cast<int32_t>(kRingMask);
 }
 
 void TableOscillator::play(Line& line, int32_t count, uint32_t increment, const WaveTable& table) {

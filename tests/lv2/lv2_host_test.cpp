@@ -212,19 +212,19 @@ TEST(Lv2Bundle, DescribesAnInstrumentWithMidiInMonoOutAndAControlPerParameter) {
     EXPECT_EQ(minimum[index], static_cast<float>(port_value(cp, info.min_value)));
     EXPECT_EQ(maximum[index], static_cast<float>(port_value(cp, info.max_value)));
     EXPECT_EQ(raw_value(cp, defaults[index]), info.default_value);
-    const bool choice = cp.curve == PortCurve::Choice;
+    const bool choice = cp.descriptor->unit == Unit::kChoice;
     EXPECT_EQ(lilv_port_has_property(plugin, port(index), enumeration.get()), choice);
     EXPECT_EQ(lilv_port_has_property(plugin, port(index), integer.get()), choice);
-    EXPECT_EQ(lilv_port_has_property(plugin, port(index), logarithmic.get()), cp.logarithmic);
+    EXPECT_EQ(lilv_port_has_property(plugin, port(index), logarithmic.get()), cp.descriptor->logarithmic);
     LilvScalePoints* points = lilv_port_get_scale_points(plugin, port(index));
-    EXPECT_EQ(points != nullptr ? lilv_scale_points_size(points) : 0u, cp.scale_points.size());
+    EXPECT_EQ(points != nullptr ? lilv_scale_points_size(points) : 0u, cp.descriptor->choices.size());
     LILV_FOREACH(scale_points, it, points) {
       const LilvScalePoint* point = lilv_scale_points_get(points, it);
       const int value = lilv_node_as_int(lilv_scale_point_get_value(point));
       ASSERT_GE(value, 0);
-      ASSERT_LT(static_cast<size_t>(value), cp.scale_points.size());
+      ASSERT_LT(static_cast<size_t>(value), cp.descriptor->choices.size());
       EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(point)),
-                   cp.scale_points[static_cast<size_t>(value)].label);
+                   choice_name(*cp.descriptor, value));
     }
     lilv_scale_points_free(points);
   }

@@ -20,7 +20,11 @@ struct FilterSettings {
   }
 };
 
-// Converts the filter group of the global block (Filter1Cut, Filter1Emph, Filter1Envelope,
-// Filter1KeyTrack as little-endian words, 65535 for no value, then Filter1Mode as a byte,
-// 255 for no value) into new targets, for the given sample rate in Hz.
-void decode_filter_params(FilterSettings& settings, const uint8_t* group, double sample_rate);
+// The base cutoff of a Filter1Cut word in cycles per sample at the sample rate in Hz.
+double cutoff_curve(int32_t w, double sample_rate);
+// The same cutoff in Hz.
+double cutoff_hz(int32_t w);
+// The damping q of a Filter1Emph word.
+double emphasis_curve(int32_t w);
+// The mode byte, kept as it stands: a mode without an output passes the block unfiltered.
+void set_filter_mode(FilterSettings& settings, double mode);

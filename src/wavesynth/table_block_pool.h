@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "wavesynth/table_store.h"
 #include "wavesynth/wave_table.h"
@@ -14,7 +13,6 @@ class TableBlockPool final : public TableBlockSource {
  public:
   static constexpr int32_t kBlocks = TableStore::kCapacity;
 
-  // Throws std::bad_alloc.
   TableBlockPool();
   ~TableBlockPool() = default;
   TableBlockPool(const TableBlockPool&) = delete;
@@ -30,7 +28,7 @@ class TableBlockPool final : public TableBlockSource {
   bool owns(const WaveTable* t) const;
 
  private:
-  std::unique_ptr<WaveTable[]> blocks_;
+  std::array<WaveTable, kBlocks> blocks_;
   std::array<WaveTable*, kBlocks> free_{};
   int32_t free_count_ = 0;
 };

@@ -1,11 +1,9 @@
 // The machine's shared settings records, which every voice reads through one reference.
 #pragma once
 
+#include "params/envelope_settings.h"
+#include "params/filter_settings.h"
 #include "params/oscillator_settings.h"
-#include "voice/envelope_settings.h"
-#include "voice/filter_settings.h"
-
-struct RebuildPair;
 
 struct SettingsBank {
   OscillatorSettings osc1_settings;
@@ -15,5 +13,4 @@ struct SettingsBank {
   EnvelopeSettings osc1_env_settings;
   EnvelopeSettings osc2_env_settings;
   EnvelopeSettings filter_env_settings;
-  RebuildPair* rebuild_ref = nullptr;  // where the smoothing step queues stale tables
 };

@@ -1,8 +1,7 @@
 // Lending and taking back the pool's blocks.
-#include "lv2/table_block_pool.h"
+#include "wavesynth/table_block_pool.h"
 
-TableBlockPool::TableBlockPool()
-    : blocks_(std::make_unique_for_overwrite<WaveTable[]>(static_cast<size_t>(kBlocks))) {
+TableBlockPool::TableBlockPool() {
   for (int32_t i = 0; i < kBlocks; ++i) free_[static_cast<size_t>(i)] = &blocks_[static_cast<size_t>(i)];
   free_count_ = kBlocks;
 }

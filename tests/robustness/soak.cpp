@@ -21,9 +21,9 @@
 
 #include "plugin/entry_points.h"
 #include "plugin/machine.h"
+#include "plugin/machine_test_view.h"
 #include "plugin/parameter_table.h"
 #include "support/counting_heap.h"
-
 
 namespace {
 
@@ -72,17 +72,15 @@ class Dice {
   std::mt19937_64 engine_;
 };
 
-void write_field(MachineBase& machine, int32_t index, int32_t value) {
-  uint8_t* field = machine.global_values + param_offset(index);
-  field[0] = static_cast<uint8_t>(value & 0xff);
-  if (param_width(index) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+void write_global(MachineBase& machine, int32_t index, int32_t value) {
+  write_field(parameter(index), machine.global_values + param_offset(index), value);
 }
 
 // One tick's worth of host writes: a few parameters move, tracks get notes and note ends.
 void write_tick(MachineBase& machine, Dice& dice) {
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     const ParameterInfo& p = kParameters[i];
-    write_field(machine, i, dice.chance(60) ? dice.between(p.min_value, p.max_value) : p.no_value);
+    write_global(machine, i, dice.chance(60) ? dice.between(p.min_value, p.max_value) : p.no_value);
   }
   for (int32_t t = 0; t < kMaxTracks; ++t) {
     uint8_t* row = machine.track_values + kTrackParamsSize * static_cast<std::size_t>(t);
@@ -112,10 +110,10 @@ struct Minute {
 };
 
 // Voices whose amplitude envelope has not finished: those that cost more than a return.
-int32_t sounding_voices(const Machine& machine) {
+int32_t sounding_voices(const MachineTestView& machine) {
   int32_t n = 0;
-  for (const auto& voice : machine.voices) {
-    const Envelope& env = voice->amp_env();
+  for (int32_t track = 0; track < kMaxTracks; ++track) {
+    const Envelope& env = machine.voice(track).amp_env();
     if (env.stage() == Envelope::kAttack || env.value() >= Envelope::kSilenceThreshold) ++n;
   }
   return n;
@@ -136,11 +134,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no memory for a machine\n");
     return 1;
   }
-  auto* inside = static_cast<Machine*>(machine);
+  const MachineTestView inside(*static_cast<Machine*>(machine));
   machine->timing = &timing;
   machine->set_track_count(kMaxTracks);
   machine->initialise(0);
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) write_field(*machine, i, kParameters[i].default_value);
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) write_global(*machine, i, kParameters[i].default_value);
   std::vector<float> out(kLargestBlock);
 
   const long long total = static_cast<long long>(options.seconds * options.sample_rate);
@@ -175,7 +173,7 @@ int main(int argc, char** argv) {
       Minute& minute = minutes[static_cast<std::size_t>(std::min(done / minute_samples, minute_count - 1))];
       minute.nanoseconds += static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count());
       minute.samples += block;
-      minute.voice_samples += static_cast<long long>(block) * sounding_voices(*inside);
+      minute.voice_samples += static_cast<long long>(block) * sounding_voices(inside);
       if (sounded) ++sounding_blocks;
       for (int32_t i = 0; i < block; ++i) {
         const float s = out[static_cast<std::size_t>(i)];
@@ -187,8 +185,8 @@ int main(int argc, char** argv) {
           if (std::fabs(s) > kClampedAmplitude) ++beyond_clamp;
         }
       }
-      const int32_t tables = inside->table_store.size();
-      const int32_t waiting = inside->rebuild.rebuild_queue.size();
+      const int32_t tables = inside.table_store().size();
+      const int32_t waiting = inside.rebuild_queue().size();
       most_tables = std::max(most_tables, tables);
       most_waiting = std::max(most_waiting, waiting);
       if (tables > kTableStoreBound) ++store_overflows;
