@@ -76,3 +76,26 @@ void OutputFile::commit() {
 #endif
   committed_ = true;
 }
+
+void copy_to_standard_output(const std::string& path) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    throw std::runtime_error("cannot read '" + path + "': " + std::strerror(errno));
+  }
+  char buffer[65536];
+  size_t got = 0;
+  bool written = true;
+  while (written && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    written = std::fwrite(buffer, 1, got, stdout) == got;
+  }
+  const bool read_failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (read_failed) throw std::runtime_error("cannot read '" + path + "'");
+  if (!written || std::fflush(stdout) != 0) {
+    throw std::runtime_error(std::string("cannot write to standard output: ") +
+                             std::strerror(errno));
+  }
+}

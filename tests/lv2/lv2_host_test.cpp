@@ -357,7 +357,6 @@ std::vector<float> render_in_our_host(int32_t rate, const std::vector<ScriptEven
   song.value().tick_length = TickLength{LiveSession::kTickSamples, static_cast<uint64_t>(rate)};
   PlaySettings settings;
   settings.sample_rate = rate;
-  settings.block_size = LiveSession::kTickSamples;
   settings.tail_seconds = 0;
   settings.patch = patch;
   auto player = SongPlayer::open(library.value(), song.value(), settings);
