@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "../host/smf_builder.h"
+#include "../host/tone_measure.h"
 #include "host/dc_blocker.h"
 #include "host/machine_library.h"
 #include "tesslo_helpers.h"
@@ -20,22 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPi = 3.14159265358979323846;
 const std::string kMachine = "--machine=" ZU_TESSLO_LIBRARY;
-
-// Power of one frequency in a stretch of samples (Goertzel).
-double power_at(const std::vector<float>& x, size_t begin, size_t end, double frequency,
-                double rate) {
-  const double w = 2.0 * kPi * frequency / rate;
-  const double c = 2.0 * std::cos(w);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = begin; i < end; ++i) {
-    const double s0 = x[i] + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
 
 // 120 beats per minute at 4 ticks a beat and 44100 Hz: a tick is 5512.5 samples, tick k
 // starts at floor(k x 5512.5).
@@ -186,33 +172,6 @@ TEST(TessloRender, DemoSongLastsHalfAMinuteWithoutClipping) {
   EXPECT_GT(peak, 0.1f);
 }
 
-// The note of a stretch: the frequency of greatest power between low and high, scanned in
-// steps of 0.01 Hz.
-double strongest_frequency(const std::vector<float>& x, size_t begin, size_t end, double low,
-                           double high, double rate) {
-  double best = 0.0, best_power = 0.0;
-  for (double f = low; f <= high; f += 0.01) {
-    const double p = power_at(x, begin, end, f, rate);
-    if (p > best_power) {
-      best_power = p;
-      best = f;
-    }
-  }
-  return best;
-}
-
-double rms(const std::vector<float>& x, size_t begin, size_t end) {
-  double sum = 0.0;
-  for (size_t i = begin; i < end; ++i) sum += double{x[i]} * x[i];
-  return std::sqrt(sum / static_cast<double>(end - begin));
-}
-
-double mean(const std::vector<float>& x, size_t begin, size_t end) {
-  double sum = 0.0;
-  for (size_t i = begin; i < end; ++i) sum += x[i];
-  return sum / static_cast<double>(end - begin);
-}
-
 TEST(TessloRender, FirstNoteSoundsLikeTheSameNoteLaterOnBecauseTheSongsValuesAreInForce) {
   // Values away from the defaults, in the song and on the command line: before the music
   // they must have settled, not glide in under the first note.
@@ -264,14 +223,8 @@ TEST(TessloRender, PulseChordLosesItsDcAndRawKeepsTheMachinesOwnOutput) {
   ASSERT_EQ(raw.samples.size(), 88200u);
   // The held chord from 0.3 s, ten time constants of the high-pass after the notes start.
   const size_t from = 13230;
-  auto offset = [&](const std::vector<float>& x) {
-    const double m = mean(x, from, x.size());
-    double ac = 0.0;
-    for (size_t i = from; i < x.size(); ++i) ac += (x[i] - m) * (x[i] - m);
-    return std::fabs(m) / std::sqrt(ac / static_cast<double>(x.size() - from));
-  };
-  EXPECT_GT(offset(raw.samples), 0.5);  // the machine's pulse tables keep their mean
-  EXPECT_LT(offset(filtered.samples), 0.01);
+  EXPECT_GT(dc_to_ac(raw.samples, from, raw.samples.size()), 0.5);  // the pulse tables keep their mean
+  EXPECT_LT(dc_to_ac(filtered.samples, from, filtered.samples.size()), 0.01);
   // The default output is the raw one through the high-pass, sample for sample.
   std::vector<float> through = raw.samples;
   DcBlocker(44100).process(through.data(), through.size());
