@@ -214,10 +214,10 @@ Song load_song(const RenderOptions& options, const std::shared_ptr<const Machine
       {options.bend_range.has_value(), "--bend-range"},
   };
   for (const auto& [given, option] : midi_only) {
-    if (given) {
-      std::cerr << "tesslo: warning: " << option
-                << " applies to MIDI files only; ignored (a text song sets its own tracks)\n";
-    }
+    if (!given) continue;
+    std::cerr << "tesslo: warning: " << option << " applies to MIDI files only; ignored"
+              << (std::string_view(option) == "--tracks" ? " (a text song gives its own)" : "")
+              << "\n";
   }
   if (options.song_path.empty()) return take(parse_song_text(demo_song_text(), "<demo>", layout));
   return take(parse_song_text(bytes, options.song_path, layout));
@@ -261,7 +261,9 @@ void render(const RenderOptions& options, const char* argv0) {
   if (options.block_size < 1 || options.block_size > 65536) {
     fail_usage("--block " + std::to_string(options.block_size) + ": takes 1..65536");
   }
-  if (options.output_path.empty()) fail_usage("-o: give the output file, .wav or .flac, or - for WAV on standard output");
+  if (options.output_path.empty()) {
+    fail_usage("-o: give the output file, .wav or .flac, or - for WAV on standard output");
+  }
   const auto library = load_machine(options.machine_path, argv0);
   const ParameterLayout& layout = library->layout();
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-// The texts round to four decimals: a bend within this of an end is not beyond it.
+// Texts round to four decimals: a bend within this of an end is not beyond it.
 constexpr double kTextResolution = 1e-4;
 
 // "+2.0000 st", "-0.5000 st" as a number of semitones.
@@ -32,12 +32,26 @@ std::optional<double> read_semitones(const std::string& text) {
 
 std::shared_ptr<const PitchScale> PitchScale::from_display(
     const ParameterDescriptor& param, const std::function<std::string(int32_t)>& describe) {
+  return build(param, [&](int32_t raw) { return read_semitones(describe(raw)); });
+}
+
+std::shared_ptr<const PitchScale> PitchScale::from_curve(
+    const ParameterDescriptor& param, const std::function<double(int32_t)>& semitones) {
+  return build(param, [&](int32_t raw) {
+    const double value = semitones(raw);
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+  });
+}
+
+std::shared_ptr<const PitchScale> PitchScale::build(
+    const ParameterDescriptor& param,
+    const std::function<std::optional<double>(int32_t)>& semitones) {
   auto scale = std::shared_ptr<PitchScale>(new (std::nothrow) PitchScale());
   if (!scale || param.max_value <= param.min_value) return nullptr;
   scale->min_value_ = param.min_value;
   scale->semitones_.reserve(static_cast<size_t>(param.max_value - param.min_value + 1));
   for (int32_t raw = param.min_value; raw <= param.max_value; ++raw) {
-    const std::optional<double> value = read_semitones(describe(raw));
+    const std::optional<double> value = semitones(raw);
     if (!value || (!scale->semitones_.empty() && *value < scale->semitones_.back())) return nullptr;
     scale->semitones_.push_back(*value);
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ class PitchScale {
   // when a text does not read as semitones or the pitch falls anywhere as the value rises.
   static std::shared_ptr<const PitchScale> from_display(
       const ParameterDescriptor& param, const std::function<std::string(int32_t)>& describe);
+  // The scale from the pitch curve itself, for a host that links the engine: semitones(raw)
+  // for each raw value. Null when the pitch falls anywhere as the value rises.
+  static std::shared_ptr<const PitchScale> from_curve(
+      const ParameterDescriptor& param, const std::function<double(int32_t)>& semitones);
 
   double semitones(int32_t raw) const;
 
@@ -32,6 +37,10 @@ class PitchScale {
   Bent bend(int32_t base, double offset) const;
 
  private:
+  static std::shared_ptr<const PitchScale> build(
+      const ParameterDescriptor& param,
+      const std::function<std::optional<double>(int32_t)>& semitones);
+
   int32_t min_value_ = 0;
   std::vector<double> semitones_;  // from min_value_ on
 };

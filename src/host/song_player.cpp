@@ -59,9 +59,12 @@ Outcome<std::unique_ptr<SongPlayer>> SongPlayer::open(std::shared_ptr<const Mach
     return diagnostic_in(library->path(), "the machine has no Note, Velocity and Delay track "
                                           "parameters to play a song with");
   }
-  for (const ParameterChange& c : song.initial_values) {
-    if (c.param < 0 || static_cast<size_t>(c.param) >= layout.globals().size()) {
-      return diagnostic_in(library->path(), "the song sets a parameter the machine lacks");
+  for (const auto* changes : {&song.initial_values, &settings.patch}) {
+    for (const ParameterChange& c : *changes) {
+      if (c.param < 0 || static_cast<size_t>(c.param) >= layout.globals().size()) {
+        return diagnostic_in(library->path(),
+                             "the song or patch sets a parameter the machine lacks");
+      }
     }
   }
   player->song_samples_ = count_song_samples(song, settings.sample_rate);

@@ -295,8 +295,8 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
   } else {
     const uint8_t note = note_byte_from_name(first.text);
     if (note == 0 || note < fields_.note->min_value || note > fields_.note->max_value) {
-      fail(first.column, "expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, 'off' or '---', "
-                         "found " + quoted(first.text));
+      fail(first.column, "expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, 'off' or "
+                         "'---', found " + quoted(first.text));
     }
     cell.note = note;
   }

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "host/midi_import.h"
 #include "host/midi_notes.h"
 #include "host/parameter_layout.h"
 #include "host/settling.h"
+#include "lv2/control_port.h"
 #include "params/param_index.h"
 #include "plugin/parameter_table.h"
 #include "voice/phase_scale.h"
@@ -36,16 +36,15 @@ void write_raw(uint8_t* block, int32_t param, int32_t value) {
   if (param_width(param) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
 }
 
-// A pitch parameter's scale from the machine's display of every raw value.
-std::shared_ptr<const PitchScale> pitch_scale(Machine& machine, int32_t param) {
+// A pitch parameter's scale from the engine's own curve, as its port shows it in
+// semitones: the values the machine's display texts round to four decimals.
+std::shared_ptr<const PitchScale> pitch_scale(int32_t param) {
   const ParameterInfo& info = kParameters[param];
   ParameterDescriptor descriptor;
   descriptor.min_value = info.min_value;
   descriptor.max_value = info.max_value;
-  return PitchScale::from_display(descriptor, [&](int32_t raw) {
-    const char* text = machine.describe_value(static_cast<uint32_t>(param), raw);
-    return std::string(text != nullptr ? text : "");
-  });
+  const ControlPort port = control_port(param);
+  return PitchScale::from_curve(descriptor, [&](int32_t raw) { return port_value(port, raw); });
 }
 
 }  // namespace
@@ -63,8 +62,8 @@ LiveSession::LiveSession(int32_t sample_rate)
     raw_[static_cast<size_t>(i)] = kParameters[i].default_value;
   }
   restart();
-  osc1_pitch_scale_ = pitch_scale(*machine_, kOsc1Pitch);
-  osc2_pitch_scale_ = pitch_scale(*machine_, kOsc2Pitch);
+  osc1_pitch_scale_ = pitch_scale(kOsc1Pitch);
+  osc2_pitch_scale_ = pitch_scale(kOsc2Pitch);
 }
 
 LiveSession::~LiveSession() = default;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "lv2/control_port.h"
 #include "params/param_index.h"
 #include "session_helpers.h"
 
@@ -267,14 +268,12 @@ TEST(LiveSession, SettlingPutsEveryValueInForceBeforeTheFirstNote) {
 }
 
 TEST(LiveSession, PitchBendWritesBothOscillatorPitchesBentOnItsTick) {
-  Machine machine;
-  auto scale_of = [&](int32_t param) {
+  // The scales the session bends on: the pitch curve as the ports show it.
+  auto scale_of = [](int32_t param) {
     ParameterDescriptor d;
     d.min_value = kParameters[param].min_value;
     d.max_value = kParameters[param].max_value;
-    return PitchScale::from_display(d, [&](int32_t v) {
-      return std::string(machine.describe_value(static_cast<uint32_t>(param), v));
-    });
+    return PitchScale::from_curve(d, [&](int32_t v) { return port_value(control_port(param), v); });
   };
   const auto osc1 = scale_of(kOsc1Pitch), osc2 = scale_of(kOsc2Pitch);
   ASSERT_NE(osc1, nullptr);
@@ -302,6 +301,32 @@ TEST(LiveSession, PitchBendWritesBothOscillatorPitchesBentOnItsTick) {
   size_t differ = 0;
   for (size_t t = 0; t + kLatency < out.size(); ++t) differ += out[t + kLatency] != expected[t];
   EXPECT_EQ(differ, 0u);
+}
+
+TEST(LiveSession, BendsOnTheSamePitchesAsOurHostReadsFromTheMachinesTexts) {
+  // tesslo reads the pitch of each raw value from the display, to four decimals; the plug-in
+  // takes it from the engine's curve. Both must agree to that rounding everywhere.
+  Machine machine;
+  for (const int32_t param : {kOsc1Pitch, kOsc2Pitch}) {
+    ParameterDescriptor d;
+    d.min_value = kParameters[param].min_value;
+    d.max_value = kParameters[param].max_value;
+    const auto shown = PitchScale::from_display(d, [&](int32_t v) {
+      return std::string(machine.describe_value(static_cast<uint32_t>(param), v));
+    });
+    const auto curve = PitchScale::from_curve(d, [&](int32_t v) { return port_value(control_port(param), v); });
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(curve, nullptr);
+    double worst = 0.0;
+    for (int32_t raw = d.min_value; raw <= d.max_value; ++raw) {
+      worst = std::max(worst, std::fabs(shown->semitones(raw) - curve->semitones(raw)));
+    }
+    EXPECT_LE(worst, 0.00005 + 1e-12) << kParameters[param].name;
+  }
+  ParameterDescriptor small;
+  small.max_value = 3;
+  EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return -1.0 * v; }), nullptr);
+  EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return v == 2 ? std::nan("") : double{1.0 * v}; }), nullptr);
 }
 
 }  // namespace
