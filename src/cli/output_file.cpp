@@ -2,6 +2,7 @@
 #include "cli/output_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,14 @@ void OutputFile::commit() {
 void copy_to_standard_output(const std::string& path) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
+#else
+  // A reader that goes away early must not end the program before its temporary file is
+  // removed: the write fails instead, and the error says so.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  struct RestorePipeSignal {
+    void (*handler)(int);
+    ~RestorePipeSignal() { std::signal(SIGPIPE, handler); }
+  } restore{previous};
 #endif
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {

@@ -349,6 +349,32 @@ TEST(TessloRender, DashWritesTheWavToStandardOutputAndTheSummaryToStandardError)
   EXPECT_EQ(files_in(dir).size(), 2u);  // the song and out.wav: nothing of the standard output
 }
 
+TEST(TessloRender, AReaderLeavingStandardOutputEarlyEndsTheRenderCleanly) {
+  const fs::path dir = fresh_directory("stdout_closed");
+  fs::create_directory(dir / "tmp");
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_ends[0]);
+    if (dup2(pipe_ends[1], STDOUT_FILENO) < 0 || freopen("/dev/null", "w", stderr) == nullptr) _exit(101);
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    execl(TESSLO_PROGRAM, TESSLO_PROGRAM, "render", "-o", "-", kMachine.c_str(), static_cast<char*>(nullptr));
+    _exit(102);
+  }
+  close(pipe_ends[1]);
+  char header[4] = {};
+  EXPECT_EQ(read(pipe_ends[0], header, sizeof header), 4);
+  EXPECT_EQ(std::string(header, 4), "RIFF");
+  close(pipe_ends[0]);  // long before the demo's five megabytes have gone through
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the temporary file stayed behind";
+}
+
 TEST(TessloRender, TextSongWarnsOfEveryMidiOnlyOption) {
   const fs::path dir = fresh_directory("midi_options");
   write_text(dir / "song.txt", song(1, "A-4\n"));
