@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dc_blocker.h"
+#include "playback/dc_blocker.h"
 #include "host/machine_library.h"
 #include "host/song_player.h"
 #include "host/song_text.h"

@@ -28,12 +28,13 @@
 #include "host/cc_map.h"
 #include "host/machine_library.h"
 #include "host/machine_session.h"
-#include "host/midi_import.h"
 #include "host/midi_file.h"
+#include "host/midi_import.h"
 #include "host/patch.h"
-#include "host/pitch_scale.h"
 #include "host/song_player.h"
 #include "host/song_text.h"
+#include "midi/midi_notes.h"
+#include "midi/pitch_scale.h"
 
 namespace {
 
@@ -159,8 +160,9 @@ std::vector<BendTarget> bend_targets(const std::shared_ptr<const MachineLibrary>
   for (const char* name : {"Osc1Pitch", "Osc2Pitch"}) {
     const ParameterDescriptor* p = layout.find_global(name);
     if (p == nullptr) continue;
-    auto scale = PitchScale::from_display(
-        *p, [&](int32_t raw) { return session->describe_value(p->table_index, raw); });
+    auto scale = PitchScale::from_display({p->min_value, p->max_value}, [&](int32_t raw) {
+      return session->describe_value(p->table_index, raw);
+    });
     if (scale == nullptr) {
       std::cerr << "tesslo: warning: the machine shows no semitones for " << name
                 << ", so pitch bends leave it alone\n";
@@ -191,7 +193,7 @@ Song load_song(const RenderOptions& options, const std::shared_ptr<const Machine
     if (options.midi_channels) {
       midi.channels = take(parse_midi_channels(*options.midi_channels, "--channels"));
     }
-    midi.bend_range = options.bend_range.value_or(2.0);
+    midi.bend_range = options.bend_range.value_or(kDefaultBendRange);
     if (options.cc_map_path.empty()) {
       midi.cc_map = default_cc_map(layout);
     } else {

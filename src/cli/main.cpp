@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "midi/midi_notes.h"
 #include "plugin/machine_base.h"
 #include "plugin/machine_info.h"
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
                              "(default: all but 10, the General MIDI drums)");
   render_command->add_option("--bend-range", render.bend_range,
                              "MIDI only: semitones of a full pitch bend (default: 2)")
-      ->check(within(0.0, 24.0));
+      ->check(within(0.0, kMaxBendRange));
   render_command->add_option("--machine", render.machine_path, "The machine library to load");
   render_command->add_flag("-q,--quiet", render.quiet, "No progress line and no summary");
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <new>
 
-#include "host/midi_notes.h"
-#include "host/note_allocator.h"
+#include "midi/midi_notes.h"
+#include "midi/note_allocator.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "host/dc_blocker.h"
+#include "playback/dc_blocker.h"
 #include "host/diagnostic.h"
 #include "host/machine_session.h"
-#include "host/output_gain.h"
+#include "playback/output_gain.h"
 #include "host/song.h"
 #include "host/tick_clock.h"
 

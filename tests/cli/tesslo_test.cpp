@@ -13,7 +13,7 @@
 
 #include "../host/smf_builder.h"
 #include "../host/tone_measure.h"
-#include "host/dc_blocker.h"
+#include "playback/dc_blocker.h"
 #include "host/machine_library.h"
 #include "tesslo_helpers.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/midi_import.h"
-#include "host/midi_notes.h"
+#include "midi/midi_notes.h"
 #include "host/smf_builder.h"
 #include "host/real_machine.h"
 

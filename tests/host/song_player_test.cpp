@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/fake_machine.h"
-#include "host/settling.h"
+#include "playback/settling.h"
 #include "host/song_player.h"
 #include "host/song_text.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/settling.h"
+#include "playback/settling.h"
 #include "lv2/live_session.h"
 #include "plugin/machine.h"
 #include "plugin/parameter_table.h"
