@@ -41,7 +41,7 @@ struct MidiImportOptions {
   std::vector<BendTarget> bend_targets;             // none: bends are not played
 };
 
-// Notes are given tracks by a NoteAllocator; note-offs become note ends (255); MIDI
+// Notes are given tracks by a NoteAllocator; note-offs become note ends (kNoteEnd); MIDI
 // velocity 1..127 becomes 1..128; controllers in the map become parameter changes; the
 // tempo map sets the length of each tick. A track takes one event per tick: an event that
 // finds its track's row taken moves to the next tick, without delay (a note-on replaces a

@@ -291,7 +291,7 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
     return std::nullopt;
   }
   if (first.text == "off") {
-    cell.note = 255;
+    cell.note = kNoteEnd;
   } else {
     const uint8_t note = note_byte_from_name(first.text);
     if (note == 0 || note < fields_.note->min_value || note > fields_.note->max_value) {

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kNoteEnd = 255;
-constexpr uint8_t kKeepVelocity = 255;
-
 constexpr uint8_t kSustainPedal = 64;
 constexpr uint8_t kAllSoundOff = 120;
 constexpr uint8_t kResetControllers = 121;

@@ -13,8 +13,8 @@
 
 #include "../host/smf_builder.h"
 #include "../host/tone_measure.h"
-#include "playback/dc_blocker.h"
 #include "host/machine_library.h"
+#include "playback/dc_blocker.h"
 #include "tesslo_helpers.h"
 
 namespace {

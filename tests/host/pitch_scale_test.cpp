@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "midi/pitch_scale.h"
 #include "host/real_machine.h"
+#include "midi/pitch_scale.h"
 
 namespace {
 
