@@ -35,6 +35,7 @@
 #include "host/song_text.h"
 #include "midi/midi_notes.h"
 #include "midi/pitch_scale.h"
+#include "params/parameters.h"
 
 namespace {
 
@@ -374,6 +375,55 @@ const char* type_name(int32_t type) {
   return type == kParamTypeNote ? "note" : type == kParamTypeWord ? "word" : "byte";
 }
 
+// The parameter model's descriptor of a loaded machine's global parameter, when the model
+// describes it: same name, same range. Another machine's parameters have none.
+const Parameter* model_of(const ParameterDescriptor& param) {
+  const Parameter* model = find_parameter(param.name);
+  if (model == nullptr || model->block != ParamBlock::kGlobal ||
+      model->min_value != param.min_value || model->max_value != param.max_value ||
+      field_width(model->kind) != param.width) {
+    return nullptr;
+  }
+  return model;
+}
+
+// What a parameter's physical value is counted in, as info shows it.
+std::string unit_name(const Parameter* model) {
+  if (model == nullptr) return "-";
+  switch (model->unit) {
+    case Unit::kChoice: return "choice";
+    case Unit::kFactor: return "factor";
+    case Unit::kNone: return "number";
+    default: return unit_symbol(model->unit);
+  }
+}
+
+// A raw value as a physical value in the parameter's unit: "17000 Hz", "-6.02 dB".
+std::string physical_text(const Parameter& model, int32_t raw) {
+  const double written = notation_of(model.unit, to_physical(model, raw));
+  char number[32];
+  std::snprintf(number, sizeof number, "%.6g", written);
+  const std::string symbol = unit_symbol(model.unit);
+  return symbol.empty() ? std::string(number) : std::string(number) + " " + symbol;
+}
+
+// The physical range of a parameter, or its choices: "30 Hz..17000 Hz (logarithmic),
+// default 17000 Hz", "Lowpass 0, Bandpass 1, Highpass 2".
+std::string physical_range(const Parameter& model) {
+  std::string text;
+  if (model.unit == Unit::kChoice) {
+    for (int32_t raw = model.min_value; raw <= model.max_value; ++raw) {
+      const char* name = choice_name(model, raw);
+      if (name == nullptr) continue;
+      text += (text.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(raw);
+    }
+    return text;
+  }
+  text = physical_text(model, model.min_value) + ".." + physical_text(model, model.max_value);
+  if (model.logarithmic) text += " (logarithmic)";
+  return text + ", default " + physical_text(model, model.default_value);
+}
+
 void info(const std::string& machine_path, const char* argv0) {
   const auto library = load_machine(machine_path, argv0);
   const MachineInfo& mi = library->info();
@@ -389,8 +439,9 @@ void info(const std::string& machine_path, const char* argv0) {
   std::printf("commands:  %s\n", text_or_dash(mi.command_labels));
   std::printf("%d parameters: %d global, %d per track\n\n", layout.parameter_count(),
               mi.global_param_count, mi.track_param_count);
-  std::printf("%3s  %-16s %-5s %6s %6s %8s %8s  %-14s %-14s %-14s\n", "#", "name", "type", "min",
-              "max", "default", "no-value", "default text", "min text", "max text");
+  std::printf("%3s  %-16s %-5s %6s %6s %8s %8s  %-8s  %-14s %-14s %-14s\n", "#", "name", "type",
+              "min", "max", "default", "no-value", "unit", "default text", "min text",
+              "max text");
   std::vector<const ParameterDescriptor*> all;
   for (const auto& p : layout.globals()) all.push_back(&p);
   for (const auto& p : layout.track_params()) all.push_back(&p);
@@ -399,11 +450,13 @@ void info(const std::string& machine_path, const char* argv0) {
       const std::string text = session->describe_value(p->table_index, value);
       return text.empty() ? std::string("-") : text;
     };
-    std::printf("%3d  %-16s %-5s %6d %6d %8d %8d  %-14s %-14s %-14s\n", p->table_index,
+    const Parameter* model = model_of(*p);
+    std::printf("%3d  %-16s %-5s %6d %6d %8d %8d  %-8s  %-14s %-14s %-14s\n", p->table_index,
                 p->name.c_str(), type_name(p->type), p->min_value, p->max_value, p->default_value,
-                p->no_value, shown(p->default_value).c_str(), shown(p->min_value).c_str(),
-                shown(p->max_value).c_str());
+                p->no_value, unit_name(model).c_str(), shown(p->default_value).c_str(),
+                shown(p->min_value).c_str(), shown(p->max_value).c_str());
     if (p->description != p->name) std::printf("%3s  %-16s (%s)\n", "", "", p->description.c_str());
+    if (model != nullptr) std::printf("%3s  %-16s %s\n", "", "", physical_range(*model).c_str());
   }
 }
 

@@ -541,6 +541,18 @@ TEST(TessloInfo, ListsEveryParameterOfTheMachine) {
     }
   }
   EXPECT_EQ(listed, 41);
+  // Each parameter's unit comes from the parameter model; the track row has none.
+  const std::pair<const char*, const char*> units[] = {
+      {"Osc1Mode", "choice"}, {"Osc1Shape", "number"},       {"Osc1Shift", "harmonic"},
+      {"Osc2Pitch", "st"},    {"Osc2DblPitchLin", "Hz"},     {"Attack", "ms"},
+      {"Osc1Mix", "dB"},      {"Sustain", "dB"},             {"FilterSustain", "factor"},
+      {"Filter1Cut", "Hz"},   {"Filter1KeyTrack", "factor"}, {"Velocity", "-"},
+  };
+  for (const auto& [name, unit] : units) {
+    const std::regex row(std::string("\\d+  ") + name + " +(note|byte|word) +\\d+ +\\d+ +\\d+ +\\d+  " +
+                         unit + " ");
+    EXPECT_TRUE(std::regex_search(run.out, row)) << name << " in " << unit;
+  }
   // The display texts come from the machine: Osc1Pitch shows its default and its ends.
   EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(Osc1Pitch .*\+0\.0000 st +-12\.0000 st +\+12\.0000 st)")))
       << run.out;
