@@ -30,12 +30,12 @@
 #include "host/machine_session.h"
 #include "host/midi_file.h"
 #include "host/midi_import.h"
+#include "host/parameter_value.h"
 #include "host/patch.h"
 #include "host/song_player.h"
 #include "host/song_text.h"
 #include "midi/midi_notes.h"
 #include "midi/pitch_scale.h"
-#include "params/parameters.h"
 
 namespace {
 
@@ -375,18 +375,6 @@ const char* type_name(int32_t type) {
   return type == kParamTypeNote ? "note" : type == kParamTypeWord ? "word" : "byte";
 }
 
-// The parameter model's descriptor of a loaded machine's global parameter, when the model
-// describes it: same name, same range. Another machine's parameters have none.
-const Parameter* model_of(const ParameterDescriptor& param) {
-  const Parameter* model = find_parameter(param.name);
-  if (model == nullptr || model->block != ParamBlock::kGlobal ||
-      model->min_value != param.min_value || model->max_value != param.max_value ||
-      field_width(model->kind) != param.width) {
-    return nullptr;
-  }
-  return model;
-}
-
 // What a parameter's physical value is counted in, as info shows it.
 std::string unit_name(const Parameter* model) {
   if (model == nullptr) return "-";
@@ -398,30 +386,40 @@ std::string unit_name(const Parameter* model) {
   }
 }
 
-// A raw value as a physical value in the parameter's unit: "17000 Hz", "-6.02 dB".
-std::string physical_text(const Parameter& model, int32_t raw) {
+// A raw value's physical value in the parameter's unit, to six significant digits, signed
+// where the range runs both ways: "95.7837 Hz", "+6.99973 st", "-inf dB", "Pulse", and
+// plain numbers with a decimal point ("1.0"), since a whole number is written for a raw value.
+std::string physical_value(const Parameter& model, int32_t raw) {
+  if (model.unit == Unit::kChoice) {
+    if (const char* name = choice_name(model, raw)) return name;
+  }
   const double written = notation_of(model.unit, to_physical(model, raw));
+  const bool with_plus = to_physical(model, model.min_value) < 0.0 && written > 0.0;
   char number[32];
-  std::snprintf(number, sizeof number, "%.6g", written);
+  std::snprintf(number, sizeof number, with_plus ? "%+.6g" : "%.6g", written);
+  const std::string text = number;
   const std::string symbol = unit_symbol(model.unit);
-  return symbol.empty() ? std::string(number) : std::string(number) + " " + symbol;
+  if (!symbol.empty()) return text + " " + symbol;
+  return text.find_first_of(".ei") == std::string::npos ? text + ".0" : text;
 }
 
-// The physical range of a parameter, or its choices: "30 Hz..17000 Hz (logarithmic),
-// default 17000 Hz", "Lowpass 0, Bandpass 1, Highpass 2".
-std::string physical_range(const Parameter& model) {
+// What info shows of a parameter that the parameter model describes: its choices, or its
+// physical range and the machine's default ("Lowpass 0, Bandpass 1, Highpass 2"; "30 Hz..
+// 17000 Hz, default 17000 Hz, logarithmic").
+std::string range_in_units(const ParameterDescriptor& param, const Parameter& model) {
   std::string text;
   if (model.unit == Unit::kChoice) {
     for (int32_t raw = model.min_value; raw <= model.max_value; ++raw) {
-      const char* name = choice_name(model, raw);
-      if (name == nullptr) continue;
-      text += (text.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(raw);
+      if (const char* name = choice_name(model, raw)) {
+        text += (text.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(raw);
+      }
     }
     return text;
   }
-  text = physical_text(model, model.min_value) + ".." + physical_text(model, model.max_value);
-  if (model.logarithmic) text += " (logarithmic)";
-  return text + ", default " + physical_text(model, model.default_value);
+  text = physical_value(model, model.min_value) + ".." + physical_value(model, model.max_value) +
+         ", default " + physical_value(model, param.default_value);
+  if (model.logarithmic) text += ", logarithmic";
+  return text;
 }
 
 void info(const std::string& machine_path, const char* argv0) {
@@ -456,35 +454,46 @@ void info(const std::string& machine_path, const char* argv0) {
                 p->no_value, unit_name(model).c_str(), shown(p->default_value).c_str(),
                 shown(p->min_value).c_str(), shown(p->max_value).c_str());
     if (p->description != p->name) std::printf("%3s  %-16s (%s)\n", "", "", p->description.c_str());
-    if (model != nullptr) std::printf("%3s  %-16s %s\n", "", "", physical_range(*model).c_str());
+    if (model != nullptr) std::printf("%3s  %-16s %s\n", "", "", range_in_units(*p, *model).c_str());
   }
 }
 
+// A track parameter's raw value: the parameter model gives the track row no units.
+ValueReading read_track_value(const ParameterDescriptor& param, const std::string& text) {
+  int64_t value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size() ||
+      !param.in_range(value)) {
+    return {0, param.name + " takes raw integers " + std::to_string(param.min_value) + ".." +
+                   std::to_string(param.max_value) + ", found '" + text + "'"};
+  }
+  return {static_cast<int32_t>(value), {}};
+}
+
+// "Filter1Cut 6000: 0.1831 (95.7837 Hz)": the raw value, the machine's display text, and
+// the physical value where the parameter model describes the parameter.
 void describe(const std::string& name, const std::string& value_text,
               const std::string& machine_path, const char* argv0) {
-  int64_t value = 0;
-  const auto read = std::from_chars(value_text.data(), value_text.data() + value_text.size(), value);
-  if (value_text.empty() || read.ec != std::errc() ||
-      read.ptr != value_text.data() + value_text.size()) {
-    fail_usage("describe: VALUE takes a whole number, a raw value such as 16384, not '" +
-               value_text + "'");
-  }
   const auto library = load_machine(machine_path, argv0);
   const ParameterLayout& layout = library->layout();
   const ParameterDescriptor* p = layout.find_global(name);
+  const bool global = p != nullptr;
   if (p == nullptr) p = layout.find_track_param(name);
   if (p == nullptr) fail_input(layout.unknown_global_message(name));
-  if (!p->in_range(value)) {
-    fail_input(p->name + " takes " + std::to_string(p->min_value) + ".." +
-               std::to_string(p->max_value) + ", not " + std::to_string(value));
-  }
+  const ValueReading value =
+      global ? read_parameter_value(*p, value_text) : read_track_value(*p, value_text);
+  if (!value.ok()) fail_input(value.problem);
   auto session = take(MachineSession::open(library, 44100, std::max(1, layout.min_tracks()), 5512));
-  const std::string text = session->describe_value(p->table_index, static_cast<int32_t>(value));
-  if (text.empty()) {
-    std::cerr << "tesslo: the machine gives no display text for " << p->name << "\n";
-  } else {
-    std::cout << text << "\n";
+  const std::string text = session->describe_value(p->table_index, value.raw);
+  std::string line = p->name + " " + std::to_string(value.raw);
+  if (!text.empty()) line += ": " + text;
+  if (const Parameter* model = global ? model_of(*p) : nullptr) {
+    // A choice the machine shows by its name needs it only once.
+    const std::string physical = physical_value(*model, value.raw);
+    if (physical != text) line += " (" + physical + ")";
   }
+  std::cout << line << "\n";
+  if (text.empty()) std::cerr << "tesslo: the machine gives no display text for " << p->name << "\n";
 }
 
 template <typename Command>

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"UnknownParameter", with_pattern("C-4 | --- | Filter1Cutt=100\n"), 5, 13,
                   "unknown parameter 'Filter1Cutt' (did you mean Filter1Cut?)"},
         Malformed{"ValueOutOfRange", with_pattern("--- | --- | Filter1Cut=40000\n"), 5, 24,
-                  "Filter1Cut in 0..32767, found '40000'"},
+                  "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '40000'"},
         Malformed{"TrackParameterAsGlobal", with_pattern("--- | --- | Note=5\n"), 5, 13,
                   "track parameter"},
         Malformed{"ParameterTwiceInARow",
