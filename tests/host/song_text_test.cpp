@@ -193,19 +193,24 @@ TEST(SongText, AWrongPatternLineStillReadsItsRowsAsRows) {
   EXPECT_TRUE(song.error().also.empty()) << song.error().also.front().text();
 }
 
-TEST(SongText, DocumentedExampleReads) {
+TEST(SongText, DocumentedExamplesRead) {
   std::ifstream doc(SONG_FORMAT_DOC);
   ASSERT_TRUE(doc) << SONG_FORMAT_DOC;
   std::stringstream text;
   text << doc.rdbuf();
   const std::string all = text.str();
   const std::string open = "```song\n";
-  const size_t begin = all.find(open);
-  ASSERT_NE(begin, std::string::npos) << "no ```song block";
-  const size_t end = all.find("```", begin + open.size());
-  auto song = parse(all.substr(begin + open.size(), end - begin - open.size()));
-  ASSERT_TRUE(song) << song.error().text();
-  EXPECT_GT(song.value().tick_count, 0u);
+  int examples = 0;
+  for (size_t begin = all.find(open); begin != std::string::npos;
+       begin = all.find(open, begin + open.size())) {
+    const size_t end = all.find("```", begin + open.size());
+    ASSERT_NE(end, std::string::npos) << "a ```song block without its end";
+    auto song = parse(all.substr(begin + open.size(), end - begin - open.size()));
+    ASSERT_TRUE(song) << "example " << examples + 1 << ": " << song.error().text();
+    EXPECT_GT(song.value().tick_count, 0u);
+    ++examples;
+  }
+  EXPECT_GE(examples, 2) << "the example at the top and the one in units";
 }
 
 }  // namespace
