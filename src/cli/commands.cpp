@@ -387,7 +387,7 @@ std::string unit_name(const Parameter* model) {
 }
 
 // A raw value's physical value in the parameter's unit, to six significant digits, signed
-// where the range runs both ways: "95.7837 Hz", "+6.99973 st", "-inf dB", "Pulse", and
+// where the range runs both ways: "95.7825 Hz", "+6.99969 st", "-inf dB", "Pulse", and
 // plain numbers with a decimal point ("1.0"), since a whole number is written for a raw value.
 std::string physical_value(const Parameter& model, int32_t raw) {
   if (model.unit == Unit::kChoice) {
@@ -470,7 +470,7 @@ ValueReading read_track_value(const ParameterDescriptor& param, const std::strin
   return {static_cast<int32_t>(value), {}};
 }
 
-// "Filter1Cut 6000: 0.1831 (95.7837 Hz)": the raw value, the machine's display text, and
+// "Filter1Cut 6000: 0.1831 (95.7825 Hz)": the raw value, the machine's display text, and
 // the physical value where the parameter model describes the parameter.
 void describe(const std::string& name, const std::string& value_text,
               const std::string& machine_path, const char* argv0) {
