@@ -1,8 +1,9 @@
 // Conversion of the filter group of the global block into new filter targets.
 #include "voice/filter_settings.h"
 
-#include <cmath>
 #include <cstdint>
+
+#include "maths/maths.h"
 
 namespace {
 
@@ -16,15 +17,16 @@ uint16_t word_at(const uint8_t* group, int index) {
 
 // 30 Hz at 0 rising exponentially to 17000 Hz at full scale, in cycles per sample.
 double cutoff_curve(uint16_t w, double sample_rate) {
-  return 30.0 * std::pow(17000.0 / 30.0, w / kWordFull) / sample_rate;
+  return 30.0 * maths::pow(17000.0 / 30.0, w / kWordFull) / sample_rate;
 }
 
 // Damping from about Butterworth (sqrt 2) at 0 down to 0.125 at 90 %, then linearly to
 // -0.045 at full scale, past the point of self-oscillation.
 double emphasis_curve(uint16_t w) {
   const double c = w / kWordFull;
-  // 350 / 81 puts the end of the first segment at exactly 0.125.
-  if (c < 0.9) return 1.0 / std::pow(2.0, c * c * (350.0 / 81.0) - 0.5);
+  // 350 / 81 puts the end of the first segment at exactly 0.125; 2^(0.5 - x) is
+  // 1 / 2^(x - 0.5) without a second rounding.
+  if (c < 0.9) return maths::exp2(0.5 - c * c * (350.0 / 81.0));
   return 0.125 - (c - 0.9) * 1.7;
 }
 
