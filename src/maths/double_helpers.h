@@ -12,11 +12,15 @@
 //   (false wherever a NaN takes part).
 // - select(M mask, V a, V b): a where the mask is set, b elsewhere.
 // - round_to_integral(V x): x rounded to the nearest integer, ties to even, for
-//   |x| < 2^51 (the sum x + 1.5 * 2^52 and back).
-// - scale_by_power_of_two(V x, V k): x * 2^k for integral k, |k| < 2^51, where x and
-//   the result are normal numbers, by adding k to the exponent field.
+//   |x| < 2^51, a zero answer being +0: the sum x + 1.5 * 2^52 and back.
+// - scale_by_power_of_two(V x, V k): x * 2^k for integral k, where x and the result
+//   are normal numbers, by adding k to the exponent field.
 // - split_exponent(V x, V& m, V& e): for positive normal x, m in [sqrt(1/2), sqrt(2))
-//   and integral e with x = m * 2^e, from the bits of x as below.
+//   and integral e with x = m * 2^e.
+//
+// Outside those inputs the answers of the last three may be anything, as long as
+// nothing traps or is undefined: the templates only go there on the way to an answer
+// that a select replaces (NaN, infinities, out-of-range arguments).
 //
 // These are found by argument-dependent lookup, so a lane type's versions live in the
 // lane type's namespace. A lane type that follows this contract gets bit for bit the

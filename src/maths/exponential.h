@@ -79,8 +79,8 @@ Pair<V> log_parts(V x) {
   constexpr double kSmallestNormal = std::numeric_limits<double>::min();
   constexpr double kSubnormalScale = 0x1p54;
   const auto subnormal = x < kSmallestNormal;
-  V m;
-  V e;
+  V m = 0.0;
+  V e = 0.0;
   split_exponent(select(subnormal, x * kSubnormalScale, x), m, e);
   e = e - select(subnormal, V(54.0), V(0.0));
   // ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.1716; m - 1 is exact. The
