@@ -26,12 +26,9 @@ bool read_floats(const char* path, std::vector<float>& samples) {
   return true;
 }
 
-// Two builds of the machine use different maths libraries, which may round the last
-// bit of a double differently; a wave-table sample truncated on the other side of an
-// integer then moves by one unit. Every sample must agree within 1e-4 of full scale
-// (3.3 table units), and the render must not be silent.
-constexpr double kBound = 32768.0 * 1e-4;
-
+// Every build computes with the engine's own maths in SSE2 double arithmetic without
+// contraction, so the two renders must be the same bits, sample for sample, and must
+// not be silent.
 int compare(const char* a_path, const char* b_path) {
   std::vector<float> a, b;
   if (!read_floats(a_path, a) || !read_floats(b_path, b)) return 2;
@@ -55,12 +52,12 @@ int compare(const char* a_path, const char* b_path) {
       worst = difference;
       worst_at = i;
     }
-    if (a[i] != b[i]) ++differing;
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) ++differing;
   }
   std::printf("samples %zu, peak %.1f, samples differing %zu, largest difference %.6g at %zu\n",
               n, peak, differing, worst, worst_at);
   check(peak > 1000.0, "the session sounds");
-  check(worst <= kBound, "every sample agrees within the bound");
+  check(differing == 0, "every sample has the same bits");
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
