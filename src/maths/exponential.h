@@ -17,7 +17,7 @@ namespace maths::generic {
 // e^r for the reduced argument r + r_lo, |r| <= 0.35 and |r_lo| at most about r's last
 // bit; the answer lies in [0.7, 1.42].
 template <typename V>
-V exp_reduced(V r, V r_lo) {
+inline V exp_reduced(V r, V r_lo) {
   // 1 + r as an exact pair, then the small rest r^2 (e^r - 1 - r) / r^2 beside it. The
   // low part enters through the slope e^r, of which 1 + r is close enough at its size.
   const Pair<V> one_plus = fast_two_sum(V(1.0), r);
@@ -35,7 +35,7 @@ inline constexpr double kExp2Min = -1020.0;
 // The answer of an exponential whose exponent was hi: infinity above the range, zero
 // below it, NaN for NaN, otherwise the result.
 template <typename V>
-V exp_limits(V hi, V result, double max, double min) {
+inline V exp_limits(V hi, V result, double max, double min) {
   result = select(hi > max, V(std::numeric_limits<double>::infinity()), result);
   result = select(hi < min, V(0.0), result);
   return select(hi == hi, result, hi);
@@ -43,7 +43,7 @@ V exp_limits(V hi, V result, double max, double min) {
 
 // e^(hi + lo) for |lo| at most about hi's last bit.
 template <typename V>
-V exp_of_sum(V hi, V lo) {
+inline V exp_of_sum(V hi, V lo) {
   const V x = select(hi > kExpMax, V(kExpMax), select(hi < kExpMin, V(kExpMin), hi));
   // x = k ln 2 + r; k kLn2Hi is exact and so is its difference from x, which is close by.
   const V k = round_to_integral(x * constants::kInvLn2);
@@ -56,14 +56,14 @@ V exp_of_sum(V hi, V lo) {
 // e^x: within one unit in the last place for |x| <= 707; above 709 infinity, below
 // -707 zero (true results below 2^-1020 are flushed), NaN for NaN.
 template <typename V>
-V exp(V x) {
+inline V exp(V x) {
   return exp_of_sum(x, V(0.0));
 }
 
 // 2^x: within one unit in the last place for x in [-1020, 1023]; above that infinity,
 // below it zero, NaN for NaN.
 template <typename V>
-V exp2(V x) {
+inline V exp2(V x) {
   const V clamped = select(x > kExp2Max, V(kExp2Max), select(x < kExp2Min, V(kExp2Min), x));
   const V k = round_to_integral(clamped);
   const V f = clamped - k;  // exact, |f| <= 1/2
@@ -75,7 +75,7 @@ V exp2(V x) {
 // ln x as a pair, good to about 2^-60 absolute, for positive finite x (subnormal ones
 // too); other x give finite nonsense, which pow replaces.
 template <typename V>
-Pair<V> log_parts(V x) {
+inline Pair<V> log_parts(V x) {
   constexpr double kSmallestNormal = std::numeric_limits<double>::min();
   constexpr double kSubnormalScale = 0x1p54;
   const auto subnormal = x < kSmallestNormal;
@@ -105,7 +105,7 @@ Pair<V> log_parts(V x) {
 // range. x^0 is 1 for every x; 0^y is 0 for y > 0 and infinity for y < 0; infinity^y
 // is infinity for y > 0 and 0 for y < 0; a negative or NaN x gives NaN.
 template <typename V>
-V pow(V x, V y) {
+inline V pow(V x, V y) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const Pair<V> ln_x = log_parts(x);

@@ -20,7 +20,7 @@ struct QuarterTurns {
 };
 
 template <typename V>
-QuarterTurns<V> reduce_quarter_turns(V x) {
+inline QuarterTurns<V> reduce_quarter_turns(V x) {
   // pi/2 in three parts: k times either of the first two is exact, so is x minus the
   // first product, and the second subtraction keeps its rounding error, so even an x
   // very close to a multiple of pi/2 keeps its full precision.
@@ -38,7 +38,7 @@ struct SineCosine {
 };
 
 template <typename V>
-SineCosine<V> sin_cos_reduced(Pair<V> r) {
+inline SineCosine<V> sin_cos_reduced(Pair<V> r) {
   // sin: r + r^3 (S0 + r^2 S1(r^2)), with S0 about -1/6. Near pi/4 the rest is a tenth
   // of the answer, so r^3 S0 is kept exact as a pair and only the small remainder is
   // rounded. The low part of r enters through the slope cos r, about 1 - r^2/2.
@@ -62,7 +62,7 @@ SineCosine<V> sin_cos_reduced(Pair<V> r) {
 // The sine of x = q pi/2 + r, whatever the integer q: sin r, cos r, -sin r, -cos r for
 // q = 0, 1, 2, 3 modulo 4. Halving an integer and rounding down stays exact.
 template <typename V>
-V sine_of_quadrant(V q, const SineCosine<V>& reduced) {
+inline V sine_of_quadrant(V q, const SineCosine<V>& reduced) {
   const V half_q = round_to_integral(q * 0.5 - 0.25);  // floor(q / 2)
   const V odd = q - 2.0 * half_q;
   const V negate = half_q - 2.0 * round_to_integral(half_q * 0.5 - 0.25);
@@ -71,14 +71,14 @@ V sine_of_quadrant(V q, const SineCosine<V>& reduced) {
 }
 
 template <typename V>
-V sin(V x) {
+inline V sin(V x) {
   const QuarterTurns<V> t = reduce_quarter_turns(x);
   return sine_of_quadrant(t.k, sin_cos_reduced(t.r));
 }
 
 // cos x = sin(x + pi/2): one quadrant on.
 template <typename V>
-V cos(V x) {
+inline V cos(V x) {
   const QuarterTurns<V> t = reduce_quarter_turns(x);
   return sine_of_quadrant(t.k + 1.0, sin_cos_reduced(t.r));
 }
@@ -86,7 +86,7 @@ V cos(V x) {
 // tan r for even k, -cos r / sin r for odd k, as the quotient of two pairs: the
 // quotient's rounding error comes back from an exact product.
 template <typename V>
-V tan(V x) {
+inline V tan(V x) {
   const QuarterTurns<V> t = reduce_quarter_turns(x);
   const SineCosine<V> sc = sin_cos_reduced(t.r);
   const auto odd = t.k - 2.0 * round_to_integral(t.k * 0.5 - 0.25) == 1.0;

@@ -89,7 +89,9 @@ double note_ratio(int note) {  // the key tracking base: note frequency over 440
 std::vector<double> note_ratios() {
   std::vector<double> ratios;
   for (int octave = 0; octave <= 9; ++octave) {
-    for (int semitone = 1; semitone <= 12; ++semitone) ratios.push_back(note_ratio(octave * 16 + semitone));
+    for (int semitone = 1; semitone <= 12; ++semitone) {
+      ratios.push_back(note_ratio(octave * 16 + semitone));
+    }
   }
   return ratios;
 }
@@ -151,7 +153,8 @@ std::vector<RangeCase> range_cases() {
       {"cos_of_the_phase_turns", kCos, kCosl, 0.0, 1.3 * kPi,
        {kPi / 4.0, kPi / 2.0, kPi, 1.3 * kPi}},
       {"cos_of_the_fft_twiddles", kCos, kCosl, 0.0, kPi / 2.0, decoded(64, 256.0, 2.0 * kPi)},
-      {"sin_of_the_phase_turns", kSin, kSinl, 0.0, 1.3 * kPi, {kPi / 4.0, kPi / 2.0, kPi, 1.3 * kPi}},
+      {"sin_of_the_phase_turns", kSin, kSinl, 0.0, 1.3 * kPi,
+       {kPi / 4.0, kPi / 2.0, kPi, 1.3 * kPi}},
       // The filter's pre-warp tan(pi f), f from 0.0001 up to the 0.45 ceiling.
       {"tan_of_the_cutoff", kTan, kTanl, kPi * 0.0001, kPi * 0.45,
        {kPi * 0.0001, kPi / 4.0, kPi * 0.45, kPi * (19000.0 / 48000.0)}},
@@ -188,7 +191,9 @@ TEST(WithinOneUlpPow, OverEveryNoteAndKeyTrackingExponent) {
   const std::vector<double> ratios = note_ratios();
   const std::vector<double> exponents = key_exponents();
   for (const double x : ratios) {
-    for (const double k : exponents) worst = std::fmax(worst, ulp_error(maths::pow(x, k), powl_to(k)(x)));
+    for (const double k : exponents) {
+      worst = std::fmax(worst, ulp_error(maths::pow(x, k), powl_to(k)(x)));
+    }
   }
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> base(ratios.front(), ratios.back());
