@@ -161,7 +161,19 @@ std::vector<RangeCase> range_cases() {
   };
 }
 
-class WithinOneUlp : public ::testing::TestWithParam<RangeCase> {};
+// Under valgrind long double arithmetic runs with a double's precision, which leaves no
+// reference to measure against: the accuracy tests then skip.
+class LongDoubleReference : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    volatile long double tiny = 0x1p-60L;
+    if (1.0L + tiny == 1.0L) GTEST_SKIP() << "long double carries no more bits than double here";
+  }
+};
+
+class WithinOneUlp : public LongDoubleReference,
+                     public ::testing::WithParamInterface<RangeCase> {};
+class WithinOneUlpPow : public LongDoubleReference {};
 
 TEST_P(WithinOneUlp, OverTheRangeTheEngineUses) {
   const RangeCase& c = GetParam();
@@ -186,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, WithinOneUlp, ::testing::ValuesIn(range_case
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Key tracking (f / 440)^k: every note against a spread of exponents, and random pairs.
-TEST(WithinOneUlpPow, OverEveryNoteAndKeyTrackingExponent) {
+TEST_F(WithinOneUlpPow, OverEveryNoteAndKeyTrackingExponent) {
   double worst = 0.0;
   const std::vector<double> ratios = note_ratios();
   const std::vector<double> exponents = key_exponents();
@@ -208,7 +220,7 @@ TEST(WithinOneUlpPow, OverEveryNoteAndKeyTrackingExponent) {
 }
 
 // Bases far from 1, subnormal ones among them, and exponents up to the stated 16.
-TEST(WithinOneUlpPow, AcrossBinadesAndSubnormalBases) {
+TEST_F(WithinOneUlpPow, AcrossBinadesAndSubnormalBases) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> log2_base(-1070.0, 1020.0);
   std::uniform_real_distribution<double> exponent(-16.0, 16.0);
