@@ -83,8 +83,9 @@ inline V cos(V x) {
   return sine_of_quadrant(t.k + 1.0, sin_cos_reduced(t.r));
 }
 
-// tan r for even k, -cos r / sin r for odd k, as the quotient of two pairs: the
-// quotient's rounding error comes back from an exact product.
+// tan r for even k, -cos r / sin r for odd k, as the quotient of two pairs. One
+// division gives the reciprocal of the denominator; the quotient it gives is then
+// corrected by its residual, which comes back exactly from a product of pairs.
 template <typename V>
 inline V tan(V x) {
   const QuarterTurns<V> t = reduce_quarter_turns(x);
@@ -94,10 +95,11 @@ inline V tan(V x) {
   const V num_lo = select(odd, -sc.cos.lo, sc.sin.lo);
   const V den_hi = select(odd, sc.sin.hi, sc.cos.hi);
   const V den_lo = select(odd, sc.sin.lo, sc.cos.lo);
-  const V quotient = num_hi / den_hi;
+  const V reciprocal = 1.0 / den_hi;
+  const V quotient = num_hi * reciprocal;
   const Pair<V> back = two_product(quotient, den_hi);
-  const V correction = (((num_hi - back.hi) - back.lo) + (num_lo - quotient * den_lo)) / den_hi;
-  return quotient + correction;
+  const V residual = ((num_hi - back.hi) - back.lo) + (num_lo - quotient * den_lo);
+  return quotient + residual * reciprocal;
 }
 
 }  // namespace maths::generic

@@ -1,4 +1,5 @@
-// Renders the scripted session through a machine library and writes or compares it.
+// Renders the scripted session and a few seeded random ones through a machine library,
+// and writes or compares the renders.
 //   zu_session_runner LIBRARY OUT.f32        render and write raw 32-bit floats
 //   zu_session_runner --compare A.f32 B.f32  compare two renders sample by sample
 #include <cmath>
@@ -10,6 +11,11 @@
 #include "scripted_session.h"
 
 namespace {
+
+// About 27 million samples after the scripted session's quarter million, some 15 seconds
+// natively and 25 under Wine. Builds that used the platforms' maths libraries differed
+// in a couple of samples over this many, and in none of the scripted session's.
+constexpr int kRandomSessions = 48;
 
 bool read_floats(const char* path, std::vector<float>& samples) {
   std::FILE* file = std::fopen(path, "rb");
@@ -72,13 +78,21 @@ int main(int argc, char** argv) {
   }
   MachineLibrary library;
   if (!library.open(argv[1])) return 2;
-  const SlotCalls machine{library.create_machine()};
-  if (machine.instance == nullptr) {
-    std::fprintf(stderr, "CreateMachine answered null\n");
-    return 2;
+  // The scripted session, then a few random ones, each on a fresh machine.
+  std::vector<float> audio;
+  for (int session = 0; session <= kRandomSessions; ++session) {
+    const SlotCalls machine{library.create_machine()};
+    if (machine.instance == nullptr) {
+      std::fprintf(stderr, "CreateMachine answered null\n");
+      return 2;
+    }
+    const void* info = library.get_info();
+    const std::vector<float> part =
+        session == 0 ? render_scripted_session(info, machine)
+                     : render_random_session(info, machine, static_cast<uint64_t>(session));
+    machine.destroy(1);
+    audio.insert(audio.end(), part.begin(), part.end());
   }
-  const std::vector<float> audio = render_scripted_session(library.get_info(), machine);
-  machine.destroy(1);
   std::FILE* file = std::fopen(argv[2], "wb");
   if (file == nullptr || std::fwrite(audio.data(), sizeof(float), audio.size(), file) != audio.size()) {
     std::fprintf(stderr, "cannot write %s\n", argv[2]);
