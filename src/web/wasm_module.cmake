@@ -4,7 +4,7 @@
 # worklet supplies the few imports itself (web/engine_imports.js).
 set(zu_web_exports
   zu_web_create zu_web_destroy
-  zu_web_parameter_count zu_web_parameter_min zu_web_parameter_max zu_web_parameter_default
+  zu_web_parameter_count zu_web_parameter_name zu_web_parameter_min zu_web_parameter_max zu_web_parameter_default
   zu_web_set_parameter zu_web_note_on zu_web_note_off
   zu_web_tick_buffer zu_web_tick_samples zu_web_render_tick
 )
@@ -29,3 +29,16 @@ target_link_options(zu_tesslo_web PRIVATE
   -sINITIAL_MEMORY=4MB
   -sTOTAL_STACK=256KB
   -sERROR_ON_UNDEFINED_SYMBOLS=1)
+
+# The page beside the module: build/wasm/web is the whole site.
+set(zu_web_page_files index.html page.css page.js zu-audio.js zu-engine.js zu-processor.js)
+set(zu_web_page_copies)
+foreach(file ${zu_web_page_files})
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/web/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/web/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file})
+  list(APPEND zu_web_page_copies ${CMAKE_BINARY_DIR}/web/${file})
+endforeach()
+add_custom_target(zu_web_page ALL DEPENDS ${zu_web_page_copies})
+add_dependencies(zu_tesslo_web zu_web_page)

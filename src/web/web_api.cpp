@@ -32,6 +32,9 @@ ZuWebSession* zu_web_create(int32_t sample_rate) {
 void zu_web_destroy(ZuWebSession* session) { delete session; }
 
 int32_t zu_web_parameter_count() { return kGlobalParamCount; }
+const char* zu_web_parameter_name(int32_t param) {
+  return valid_param(param) ? kParameters[param].name : "";
+}
 int32_t zu_web_parameter_min(int32_t param) {
   return valid_param(param) ? kParameters[param].min_value : 0;
 }

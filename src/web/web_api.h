@@ -11,8 +11,10 @@ struct ZuWebSession;
 ZuWebSession* zu_web_create(int32_t sample_rate);
 void zu_web_destroy(ZuWebSession* session);
 
-// The number of global parameters, and one's range and default raw value.
+// The number of global parameters, and one's name (a C string in the module's memory,
+// empty for an index out of range), range and default raw value.
 int32_t zu_web_parameter_count();
+const char* zu_web_parameter_name(int32_t param);
 int32_t zu_web_parameter_min(int32_t param);
 int32_t zu_web_parameter_max(int32_t param);
 int32_t zu_web_parameter_default(int32_t param);
