@@ -49,10 +49,13 @@ export async function launchBrowser() {
     // waits for one.
     '--autoplay-policy=no-user-gesture-required',
   ];
-  // Chromium refuses its sandbox to root.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  // Playwright gives each launch a new empty profile folder of its own.
-  return chromium.launch({ executablePath: findChromium(), headless: true, args });
+  // Chromium will not start its sandbox as root; everyone else keeps it. Playwright
+  // passes --no-sandbox unless told to keep the sandbox, and gives each launch a new
+  // empty profile folder of its own.
+  const asRoot = process.getuid?.() === 0;
+  return chromium.launch({
+    executablePath: findChromium(), headless: true, chromiumSandbox: !asRoot, args,
+  });
 }
 
 export async function serveSite() {

@@ -19,6 +19,13 @@ ZU_PACKAGES=(
   clang libclang-rt-14-dev valgrind
 )
 
+# The browser lane: the WebAssembly toolchain (its optimiser needs node-acorn), Node.js
+# for the test programs and Debian's Chromium for them to drive, with a font for the
+# screenshots. npm comes with Node.js (or is Debian's npm where that is Debian's).
+ZU_WEB_PACKAGES=(
+  emscripten node-acorn nodejs chromium fonts-dejavu-core
+)
+
 # Installs the named Debian packages that are missing; updates the lists only then.
 ensure_packages() {
   local missing=()
