@@ -12,6 +12,9 @@ include(${zu_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
 # Emscripten's own optimiser runs under Node and finds its parser there.
 set(ENV{NODE_PATH} /usr/share/nodejs)
 
-# Emscripten 3.1.6 carries the C++ library of LLVM 14, which lacks a few C++20 pieces
-# the engine uses; the header below fills them in where the library has none.
-set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/wasm/libcxx_compat.h")
+# 128-bit WebAssembly SIMD (every current browser has it): the compiler vectorises the
+# engine's loops, with the same results as scalar code since nothing is contracted or
+# reordered.
+set(CMAKE_C_FLAGS_INIT "-msimd128")
+set(CMAKE_CXX_FLAGS_INIT "-msimd128")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-msimd128")

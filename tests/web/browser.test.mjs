@@ -5,14 +5,15 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  compareSamples, ensureOutputDir, launchBrowser, renderInPage, renderNative, resolveScenario,
+  compareSamples, ensureOutputDir, floatWav, launchBrowser, renderInPage, renderNative, resolveScenario,
   serveSite,
 } from './harness.mjs';
-import { everyFeature, singleNote } from './scenarios.mjs';
+import { everyFeature, modesAndPitches, singleNote } from './scenarios.mjs';
 
-// Both builds run the same engine code; they differ only in the C library's maths
-// (exp, pow, tan: glibc natively, musl in the module), which the tables and filter
-// coefficients pass through. The bound is what those last bits come to at full scale 1.0.
+// Both builds run the same engine code and differ only in the C library's maths (exp,
+// pow, sin, cos, tan: glibc natively, musl in the module). For every input the
+// scenarios reach the two give the same results, so the renders agree to the bit; a
+// difference is a fault in the build, the worklet's ticks or the comparison.
 const kMaxDifference = 0;
 
 let browser;
@@ -99,7 +100,7 @@ describe('the page', () => {
 });
 
 describe('an offline render', () => {
-  for (const make of [singleNote, everyFeature]) {
+  for (const make of [singleNote, everyFeature, modesAndPitches]) {
     const scenario = resolveScenario(make());
     test(`EqualsTheNativeRender: ${scenario.name}`, async () => {
       const page = await browser.newPage();
@@ -111,7 +112,7 @@ describe('an offline render', () => {
       ]);
       const result = compareSamples(browserRender, nativeRender);
       writeFileSync(join(out, `${scenario.name}.json`), `${JSON.stringify(result, null, 2)}\n`);
-      writeFileSync(join(out, `${scenario.name}.browser.f32`), browserRender);
+      writeFileSync(join(out, `${scenario.name}.browser.wav`), floatWav(browserRender, scenario.sampleRate));
       console.log(`${scenario.name}: ${JSON.stringify(result)}`);
 
       assert.equal(result.length, scenario.ticks * 128);

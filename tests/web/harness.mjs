@@ -17,7 +17,7 @@ const root = resolve(fileURLToPath(import.meta.url), '../../..');
 // Settings, each with a default inside the build tree.
 export const site = resolve(process.env.ZU_WEB_SITE ?? join(root, 'build/wasm/web'));
 export const outputDir = resolve(process.env.ZU_WEB_TEST_OUT ?? join(root, 'build/web-tests'));
-const referenceProgram = resolve(
+export const referenceProgram = resolve(
   process.env.ZU_WEB_REFERENCE ?? join(root, 'build/native/src/web/zu_web_reference'));
 
 function executable(path) {
@@ -123,4 +123,22 @@ export function compareSamples(actual, expected) {
     peak = Math.max(peak, Math.abs(expected[i]));
   }
   return { length: actual.length, expectedLength: expected.length, maxDifference, at, differing, peak };
+}
+
+// Mono 32-bit float WAV bytes, for a person to listen to what the browser rendered.
+export function floatWav(samples, sampleRate) {
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + samples.byteLength, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(3, 20);  // IEEE float
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(sampleRate, 24);
+  header.writeUInt32LE(sampleRate * 4, 28);
+  header.writeUInt16LE(4, 32);
+  header.writeUInt16LE(32, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(samples.byteLength, 40);
+  return Buffer.concat([header, Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength)]);
 }

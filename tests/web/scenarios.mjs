@@ -50,6 +50,25 @@ export function everyFeature({ ticks = 700, heldUntil = 450 } = {}) {
   return { name: 'every-feature', sampleRate: kSampleRate, ticks, events };
 }
 
+// Another rate, the other filter modes and oscillator shapes, pitch moves while notes
+// sound, and the keyboard's ends.
+export function modesAndPitches() {
+  const events = settings({
+    Osc1Mode: 0, Osc1Shape: 30000, Osc1Strength: 32767, Osc1Width: 5000, Osc1Shift: 32767,
+    Osc2Mode: 1, Osc2Mix: 25000, Osc2Double: 32767, Osc2DblPitchLin: 0,
+    Filter1Mode: 1, Filter1Cut: 22000, Filter1Emph: 32767, Filter1Envelope: 0, Filter1KeyTrack: 32767,
+    Attack: 0, Release: 128,
+  });
+  events.push({ tick: 0, type: 'on', key: 21, velocity: 127 });
+  events.push({ tick: 5, type: 'on', key: 108, velocity: 40 });
+  events.push({ tick: 9, type: 'on', key: 127, velocity: 1 });
+  events.push(...settings({ Osc1Pitch: 32768, Osc2Pitch: 0, Osc2DblPitch: 30000 }, 60));
+  events.push(...settings({ Filter1Mode: 2, Filter1Cut: 8000, Osc2Mode: 0 }, 150));
+  events.push({ tick: 200, type: 'off', key: 21 }, { tick: 200, type: 'off', key: 108 },
+              { tick: 200, type: 'off', key: 127 });
+  return { name: 'modes-and-pitches', sampleRate: 44100, ticks: 400, events };
+}
+
 // Resolves parameter names to indices with the engine's own table.
 export function withIndices(scenario, ranges) {
   const index = new Map(ranges.map((range) => [range.name, range.index]));
