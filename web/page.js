@@ -67,7 +67,14 @@ async function main() {
 
   startButton.addEventListener('click', async () => {
     startButton.disabled = true;
-    synth = await LiveSynth.start(module);
+    try {
+      synth = await LiveSynth.start(module);
+    } catch (error) {
+      status.textContent = `The audio did not start: ${error.message}`;
+      startButton.disabled = false;
+      console.error(error);
+      return;
+    }
     cutoff.disabled = false;
     status.textContent = `Playing at ${synth.context.sampleRate} Hz.`;
     document.body.dataset.state = 'playing';

@@ -13,7 +13,7 @@ function systemImports(memoryOf) {
         const base = view.getUint32(iovs + 8 * i, true);
         const length = view.getUint32(iovs + 8 * i + 4, true);
         const bytes = new Uint8Array(memoryOf().buffer, base, length);
-        // AudioWorkletGlobalScope has no TextDecoder: the module writes ASCII only.
+        // An AudioWorkletGlobalScope may have no TextDecoder: the module writes ASCII only.
         pending += decoder ? decoder.decode(bytes) : String.fromCharCode(...bytes);
         total += length;
       }

@@ -8,7 +8,9 @@ class ZuTessloProcessor extends AudioWorkletProcessor {
   constructor(options) {
     super();
     const { module, events = [] } = options.processorOptions;
-    this.session = new EngineSession(instantiateEngine(module), sampleRate);
+    // A compiled module where the browser can hand one over, otherwise its bytes.
+    const compiled = module instanceof WebAssembly.Module ? module : new WebAssembly.Module(module);
+    this.session = new EngineSession(instantiateEngine(compiled), sampleRate);
     this.ticks = 0;
     this.position = this.session.tickSamples;  // the next sample of the rendered tick
     this.queue = [];

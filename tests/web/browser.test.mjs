@@ -125,4 +125,19 @@ describe('an offline render', () => {
       await page.close();
     });
   }
+
+  test('FromTheModulesBytesEqualsTheNativeRender', async () => {
+    // Where a browser cannot hand a compiled module to the worklet, the bytes go instead.
+    const scenario = resolveScenario(singleNote());
+    const page = await browser.newPage();
+    const errors = watchForErrors(page);
+    await page.goto(site.url);
+    await page.waitForSelector('body[data-state="ready"]');
+    const result = compareSamples(await renderInPage(page, scenario, { bytes: true }),
+                                  await renderNative(scenario));
+    assert.equal(result.length, result.expectedLength);
+    assert.ok(result.peak > 0.01 && result.maxDifference === 0, JSON.stringify(result));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 });

@@ -96,13 +96,16 @@ export async function renderNative(scenario) {
   }
 }
 
-// The scenario rendered in the page through an OfflineAudioContext and the worklet.
-export async function renderInPage(page, scenario) {
-  const samples = await page.evaluate(async (performance) => {
+// The scenario rendered in the page through an OfflineAudioContext and the worklet,
+// which gets the compiled module, or with `bytes` the module's bytes.
+export async function renderInPage(page, scenario, { bytes = false } = {}) {
+  const samples = await page.evaluate(async ([performance, asBytes]) => {
     const { loadEngineModule, renderOffline } = await import('./zu-audio.js');
-    const rendered = await renderOffline(await loadEngineModule(), performance);
-    return Array.from(rendered);
-  }, scenario);
+    const module = asBytes
+      ? await (await fetch('zu_tesslo.wasm')).arrayBuffer()
+      : await loadEngineModule();
+    return Array.from(await renderOffline(module, performance));
+  }, [scenario, bytes]);
   return Float32Array.from(samples);
 }
 

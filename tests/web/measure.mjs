@@ -1,5 +1,7 @@
 // Speed of the engine in headless Chromium beside the native build, and the page's time
-// to become interactive: `node tests/web/measure.mjs [SECONDS]`. Prints ratios; no limits.
+// to become interactive: `node tests/web/measure.mjs [SECONDS [FACTOR [MS]]]`. Fails when
+// the worklet renders below FACTOR times real time (default 20) or the page takes more
+// than MS milliseconds (default 1000) to become ready; medians of five rounds.
 import { execFile } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -13,6 +15,8 @@ import {
 import { everyFeature, referenceArguments } from './scenarios.mjs';
 
 const seconds = Number(process.argv[2] ?? 60);
+const requiredFactor = Number(process.argv[3] ?? 20);
+const allowedReadyMs = Number(process.argv[4] ?? 1000);
 const rounds = 5;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -109,6 +113,11 @@ try {
   };
   writeFileSync(join(ensureOutputDir(), 'measure.json'), `${JSON.stringify(report, null, 2)}\n`);
   console.log(JSON.stringify({ ...report, all: undefined }, null, 2));
+  const factor = report.timesRealTime.worklet;
+  console.log(`16 voices, every feature on: the worklet renders ${factor.toFixed(1)} x real time ` +
+              `(required ${requiredFactor} x), the native build ${report.timesRealTime.native.toFixed(1)} x; ` +
+              `the page is ready after ${report.readyMs.toFixed(0)} ms (allowed ${allowedReadyMs} ms)`);
+  if (factor < requiredFactor || report.readyMs > allowedReadyMs) process.exitCode = 1;
 } finally {
   await browser.close();
   site.server.close();
