@@ -49,7 +49,8 @@ class ZuTessloProcessor extends AudioWorkletProcessor {
         this.position = 0;
       }
       const n = Math.min(frames - done, tick.length - this.position);
-      const part = tick.subarray(this.position, this.position + n);
+      // A whole tick per quantum is the usual case: no view to make, no garbage.
+      const part = n === tick.length ? tick : tick.subarray(this.position, this.position + n);
       for (const channel of channels) channel.set(part, done);
       this.position += n;
       done += n;
