@@ -31,6 +31,13 @@ ZU_GENERATOR_PACKAGES=(
   python3 python3-mpmath
 )
 
+# The browser lane: the WebAssembly toolchain (its optimiser needs node-acorn), Node.js
+# for the test programs and Debian's Chromium for them to drive, with a font for the
+# screenshots. npm comes with Node.js (or is Debian's npm where that is Debian's).
+ZU_WEB_PACKAGES=(
+  emscripten node-acorn nodejs chromium fonts-dejavu-core
+)
+
 # Installs the named Debian packages that are missing; updates the lists only then.
 ensure_packages() {
   local missing=()

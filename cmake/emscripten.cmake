@@ -1,0 +1,20 @@
+# Cross build for the browser: WebAssembly with Debian's emscripten package.
+if(DEFINED ENV{EMSCRIPTEN})
+  set(zu_emscripten_root $ENV{EMSCRIPTEN})
+else()
+  set(zu_emscripten_root /usr/share/emscripten)
+endif()
+if(NOT EXISTS ${zu_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
+  message(FATAL_ERROR "emscripten not found in ${zu_emscripten_root}: install Debian's emscripten")
+endif()
+include(${zu_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
+
+# Emscripten's own optimiser runs under Node and finds its parser there.
+set(ENV{NODE_PATH} /usr/share/nodejs)
+
+# 128-bit WebAssembly SIMD (every current browser has it): the compiler vectorises the
+# engine's loops, with the same results as scalar code since nothing is contracted or
+# reordered.
+set(CMAKE_C_FLAGS_INIT "-msimd128")
+set(CMAKE_CXX_FLAGS_INIT "-msimd128")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-msimd128")
