@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "live/live_session.h"
 #include "lv2/control_port.h"
-#include "lv2/live_session.h"
 #include "lv2/plugin_ports.h"
 #include "midi/midi_notes.h"
 #include "params/parameters.h"

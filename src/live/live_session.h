@@ -61,6 +61,11 @@ class LiveSession {
   // Emits the next `count` samples (full scale 1.0) into out, or drops them when out is
   // null, rendering every tick whose last sample is passed.
   void advance(float* out, uint32_t count);
+  // For a host whose events all arrive between ticks, such as a browser's audio thread
+  // with its render quantum of one tick: ends the tick at once, every event since the
+  // last one at its first sample, and writes all kTickSamples of it into out, so that
+  // the output has no latency. A session plays either this way or through advance.
+  void render_tick(float* out);
 
  private:
   struct Cell {
