@@ -1,4 +1,5 @@
-// The machine played live from MIDI: one tick of 128 samples per render, emitted a tick late.
+// The machine played live from MIDI: one tick of 128 samples per render, emitted a tick late
+// (or at once, for a host that hands over whole ticks).
 #pragma once
 
 #include <array>
@@ -19,7 +20,9 @@
 // The host's block size decides nothing: events are placed on an internal grid of
 // 128-sample ticks, a trigger's delay byte naming its sample within the tick exactly,
 // and the machine renders each tick in one call once the tick's last sample has passed.
-// Every sample therefore leaves kLatency samples after the event that shaped it.
+// Every sample therefore leaves kLatency samples after the event that shaped it. A host
+// whose events all arrive between ticks renders whole ticks instead (render_tick), and
+// the latency goes.
 class LiveSession {
  public:
   static constexpr int32_t kTickSamples = 128;
