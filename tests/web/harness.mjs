@@ -1,4 +1,4 @@
-// What the browser tests share: Debian's Chromium, the page's server, the native reference.
+// What the browser tests share: Debian's Chromium, the page's server, the native renders.
 import { execFile } from 'node:child_process';
 import { accessSync, constants, mkdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -8,9 +8,8 @@ import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
-import { instantiateEngine, parameterRanges } from '../../web/zu-engine.js';
+import { Engine } from '../../web/zu-engine.js';
 import { startServer } from '../../tools/web-server.mjs';
-import { referenceArguments, withIndices } from './scenarios.mjs';
 
 const root = resolve(fileURLToPath(import.meta.url), '../../..');
 
@@ -19,6 +18,8 @@ export const site = resolve(process.env.ZU_WEB_SITE ?? join(root, 'build/wasm/we
 export const outputDir = resolve(process.env.ZU_WEB_TEST_OUT ?? join(root, 'build/web-tests'));
 export const referenceProgram = resolve(
   process.env.ZU_WEB_REFERENCE ?? join(root, 'build/native/src/web/zu_web_reference'));
+export const tessloProgram = resolve(process.env.ZU_TESSLO ?? join(root, 'build/native/src/cli/tesslo'));
+export const patchesDir = join(root, 'patches');
 
 function executable(path) {
   try {
@@ -27,6 +28,10 @@ function executable(path) {
   } catch {
     return false;
   }
+}
+
+function needProgram(path, setting) {
+  if (!executable(path)) throw new Error(`${path} is missing: build the native preset (or set ${setting})`);
 }
 
 // ZU_CHROMIUM names the browser; otherwise the first chromium on PATH.
@@ -68,43 +73,90 @@ export function ensureOutputDir() {
   return outputDir;
 }
 
-// The engine's parameter table, read from the built module in Node.
-export function engineRanges() {
-  const module = new WebAssembly.Module(readFileSync(join(site, 'zu_tesslo.wasm')));
-  return parameterRanges(instantiateEngine(module));
+// The built module in Node, for the parameters' names and the engine's conversions.
+let nodeEngine = null;
+export function engine() {
+  nodeEngine ??= new Engine(new WebAssembly.Module(readFileSync(join(site, 'zu_tesslo.wasm'))));
+  return nodeEngine;
 }
 
+export function parameterIndex(name) {
+  const found = engine().parameters().find((p) => p.name === name);
+  if (!found) throw new Error(`no parameter named ${name}`);
+  return found.index;
+}
+
+// A performance as the worklet takes it: every global's raw value in force before the
+// first tick (defaults under scenario.values, by name), and tick-stamped events with
+// parameters by index.
 export function resolveScenario(scenario) {
-  return withIndices(scenario, engineRanges());
+  const values = Array.from(engine().defaults());
+  for (const [name, raw] of Object.entries(scenario.values ?? {})) values[parameterIndex(name)] = raw;
+  const events = scenario.events.map((event) => {
+    if (event.type !== 'set') return event;
+    return { tick: event.tick, type: 'set', param: parameterIndex(event.name), raw: event.raw };
+  });
+  return { ...scenario, values, events };
 }
 
-// The scenario rendered natively through the same C functions.
-export async function renderNative(scenario) {
-  if (!executable(referenceProgram)) {
-    throw new Error(`${referenceProgram} is missing: build the native preset (or set ZU_WEB_REFERENCE)`);
+// The same performance as arguments of the native reference renderer.
+export function referenceArguments(scenario) {
+  const items = scenario.values.map((raw, param) => `patch@${param}:${raw}`);
+  if (scenario.dcFilter === false) items.push('nodc');
+  for (const event of scenario.events) {
+    switch (event.type) {
+      case 'set': items.push(`set@${event.tick}:${event.param}:${event.raw}`); break;
+      case 'midi': items.push(`midi@${event.tick}:${event.bytes.join(':')}`); break;
+      default: throw new Error(`unknown event type ${event.type}`);
+    }
   }
-  const folder = await mkdtemp(join(tmpdir(), 'zu-web-ref-'));
+  return items;
+}
+
+async function inTemporaryFolder(use) {
+  const folder = await mkdtemp(join(tmpdir(), 'zu-web-test-'));
   try {
-    const file = join(folder, `${scenario.name}.f32`);
-    await promisify(execFile)(referenceProgram, [
-      String(scenario.sampleRate), String(scenario.ticks), file, ...referenceArguments(scenario),
-    ]);
-    const bytes = await readFile(file);
-    return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
+    return await use(folder);
   } finally {
     await rm(folder, { recursive: true, force: true });
   }
 }
 
-// The scenario rendered in the page through an OfflineAudioContext and the worklet,
+// The performance rendered natively through the same C functions.
+export async function renderNative(scenario) {
+  needProgram(referenceProgram, 'ZU_WEB_REFERENCE');
+  return inTemporaryFolder(async (folder) => {
+    const file = join(folder, `${scenario.name}.f32`);
+    await promisify(execFile)(referenceProgram, [
+      String(scenario.sampleRate), String(scenario.ticks), file, ...referenceArguments(scenario),
+    ], { maxBuffer: 1 << 24 });
+    const bytes = await readFile(file);
+    return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
+  });
+}
+
+// `tesslo render` of a song with --bits 32f and further arguments; answers the samples.
+export async function renderTesslo(songText, args = []) {
+  needProgram(tessloProgram, 'ZU_TESSLO');
+  return inTemporaryFolder(async (folder) => {
+    const song = join(folder, 'song.txt');
+    const out = join(folder, 'out.wav');
+    const { writeFile } = await import('node:fs/promises');
+    await writeFile(song, songText);
+    await promisify(execFile)(tessloProgram, ['render', song, '-o', out, '--bits', '32f', '-q', ...args]);
+    return readWav(await readFile(out)).samples;
+  });
+}
+
+// The performance rendered in the page through an OfflineAudioContext and the worklet,
 // which gets the compiled module, or with `bytes` the module's bytes.
 export async function renderInPage(page, scenario, { bytes = false } = {}) {
-  const samples = await page.evaluate(async ([performance, asBytes]) => {
+  const samples = await page.evaluate(async ([performance_, asBytes]) => {
     const { loadEngineModule, renderOffline } = await import('./zu-audio.js');
     const module = asBytes
       ? await (await fetch('zu_tesslo.wasm')).arrayBuffer()
       : await loadEngineModule();
-    return Array.from(await renderOffline(module, performance));
+    return Array.from(await renderOffline(module, performance_));
   }, [scenario, bytes]);
   return Float32Array.from(samples);
 }
@@ -135,7 +187,7 @@ export function floatWav(samples, sampleRate) {
   header.writeUInt32LE(36 + samples.byteLength, 4);
   header.write('WAVEfmt ', 8);
   header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(3, 20);  // IEEE float
+  header.writeUInt16LE(3, 20);
   header.writeUInt16LE(1, 22);
   header.writeUInt32LE(sampleRate, 24);
   header.writeUInt32LE(sampleRate * 4, 28);
@@ -144,4 +196,34 @@ export function floatWav(samples, sampleRate) {
   header.write('data', 36);
   header.writeUInt32LE(samples.byteLength, 40);
   return Buffer.concat([header, Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength)]);
+}
+
+// The samples of a mono WAV file of 32-bit floats, whatever chunks surround them.
+export function readWav(bytes) {
+  const buffer = Buffer.from(bytes);
+  if (buffer.toString('latin1', 0, 4) !== 'RIFF' || buffer.toString('latin1', 8, 12) !== 'WAVE') {
+    throw new Error('not a WAV file');
+  }
+  let format = null;
+  for (let at = 12; at + 8 <= buffer.length;) {
+    const id = buffer.toString('latin1', at, at + 4);
+    const size = buffer.readUInt32LE(at + 4);
+    const body = at + 8;
+    if (id === 'fmt ') {
+      format = { tag: buffer.readUInt16LE(body), channels: buffer.readUInt16LE(body + 2),
+                 sampleRate: buffer.readUInt32LE(body + 4), bits: buffer.readUInt16LE(body + 14) };
+      // WAVE_FORMAT_EXTENSIBLE names its format in the sub-format's first two bytes.
+      if (format.tag === 0xfffe) format.tag = buffer.readUInt16LE(body + 24);
+    }
+    if (id === 'data') {
+      if (!format || format.tag !== 3 || format.bits !== 32 || format.channels !== 1) {
+        throw new Error(`expected mono 32-bit float samples, found ${JSON.stringify(format)}`);
+      }
+      const samples = new Float32Array(size / 4);
+      for (let i = 0; i < samples.length; ++i) samples[i] = buffer.readFloatLE(body + 4 * i);
+      return { sampleRate: format.sampleRate, samples };
+    }
+    at = body + size + (size & 1);
+  }
+  throw new Error('no data chunk');
 }

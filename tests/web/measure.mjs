@@ -10,9 +10,9 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 import {
-  ensureOutputDir, launchBrowser, referenceProgram, resolveScenario, serveSite,
+  ensureOutputDir, launchBrowser, referenceArguments, referenceProgram, resolveScenario, serveSite,
 } from './harness.mjs';
-import { everyFeature, referenceArguments } from './scenarios.mjs';
+import { everyFeature } from './scenarios.mjs';
 
 const seconds = Number(process.argv[2] ?? 60);
 const requiredFactor = Number(process.argv[3] ?? 20);
@@ -52,15 +52,17 @@ try {
     // The module in the page's own thread, tick by tick, without Web Audio.
     figures.engineInPage.push(await page.evaluate(async (performance_) => {
       const { loadEngineModule } = await import('./zu-audio.js');
-      const { EngineSession, instantiateEngine } = await import('./zu-engine.js');
-      const session = new EngineSession(instantiateEngine(await loadEngineModule()), performance_.sampleRate);
+      const { Engine, LiveSession } = await import('./zu-engine.js');
+      const session = new LiveSession(new Engine(await loadEngineModule()), performance_.sampleRate);
+      session.setValues(performance_.values);
+      session.settle();
       const events = [...performance_.events];
       const start = performance.now();
       for (let tick = 0, next = 0; tick < performance_.ticks; ++tick) {
         for (; next < events.length && events[next].tick <= tick; ++next) {
           const e = events[next];
           if (e.type === 'set') session.setParameter(e.param, e.raw);
-          if (e.type === 'on') session.noteOn(e.key, e.velocity);
+          if (e.type === 'midi') session.midi(...e.bytes);
         }
         session.renderTick();
       }
@@ -74,7 +76,8 @@ try {
       const context = new OfflineAudioContext({
         numberOfChannels: 1, length: performance_.ticks * 128, sampleRate: performance_.sampleRate,
       });
-      const node = await createEngineNode(context, await loadEngineModule(), performance_.events);
+      const node = await createEngineNode(context, await loadEngineModule(),
+                                          { values: performance_.values, events: performance_.events });
       node.connect(context.destination);
       const start = performance.now();
       await context.startRendering();

@@ -134,6 +134,12 @@ TEST(WebSession, PlaysMidiBytesAndIgnoresWhatIsNotMidi) {
   EXPECT_EQ(peak_of_ticks(20), 0.0f);
   zu_web_midi(session.get(), 0x90, 69, 100);
   EXPECT_GT(peak_of_ticks(20), 0.01f);
+  // A mapped controller moves its parameter, which the page reads back: CC 74 is the cutoff.
+  zu_web_midi(session.get(), 0xb0, 74, 0);
+  EXPECT_EQ(zu_web_session_parameter(session.get(), kFilter1Cut), 0);
+  zu_web_set_parameter(session.get(), kFilter1Cut, 40000);
+  EXPECT_EQ(zu_web_session_parameter(session.get(), kFilter1Cut), 32767);
+  EXPECT_EQ(zu_web_session_parameter(session.get(), -1), 0);
   EXPECT_EQ(zu_web_tick_buffer(session.get()), buffer) << "the buffer must stay where it is";
 }
 
