@@ -238,6 +238,10 @@ void zu_web_set_parameter(ZuWebSession* session, int32_t param, int32_t raw) {
   if (session != nullptr) session->live.set_parameter(param, raw);
 }
 
+int32_t zu_web_session_parameter(const ZuWebSession* session, int32_t param) {
+  return session != nullptr && is_global(param) ? session->live.parameter(param) : 0;
+}
+
 void zu_web_midi(ZuWebSession* session, int32_t status, int32_t data1, int32_t data2) {
   if (session == nullptr) return;
   // Bytes beyond 0..255 are not MIDI; the session refuses data bytes of 128 and above.

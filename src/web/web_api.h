@@ -77,8 +77,10 @@ struct ZuWebSession;
 // A session at the sample rate, or null when it cannot be made.
 ZuWebSession* zu_web_create(int32_t sample_rate);
 void zu_web_destroy(ZuWebSession* session);
-// A global parameter's raw value from the next tick on, clamped to its range.
+// A global parameter's raw value from the next tick on, clamped to its range, and the
+// value in force (which mapped controllers move too).
 void zu_web_set_parameter(ZuWebSession* session, int32_t param, int32_t raw);
+int32_t zu_web_session_parameter(const ZuWebSession* session, int32_t param);
 // One MIDI channel message (note on and off, controllers, pitch bend), as the LV2
 // instrument takes it; anything else is ignored.
 void zu_web_midi(ZuWebSession* session, int32_t status, int32_t data1, int32_t data2);
