@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the page and the native reference, then measures in headless Chromium how fast
-# the AudioWorklet renders 16 voices with every feature on, beside the native build, and
-# how soon the page is ready. Fails below the required figures.
+# the AudioWorklet renders 16 voices with every feature on, beside the native build in
+# the same run, and how soon the page is ready. Fails below the required figures.
 #
 # usage: tools/measure-web-speed.sh [SECONDS [REQUIRED_FACTOR [ALLOWED_READY_MS]]]
 set -euo pipefail
@@ -12,7 +12,6 @@ command -v npm >/dev/null || ensure_packages npm
 export NODE_PATH=/usr/share/nodejs
 
 build_preset wasm >/dev/null
-cmake --preset native >/dev/null
-cmake --build --preset native --target zu_web_reference >/dev/null
+build_preset_targets native zu_web_reference >/dev/null
 (cd tests/web && npm ci --no-audit --no-fund --prefer-offline >/dev/null)
 node tests/web/measure.mjs "$@"
