@@ -175,28 +175,31 @@ export class Keyboard {
 }
 
 // MIDI input from every port the browser offers, where it has Web MIDI; channel messages
-// only, as the engine takes them. Answers a text for the page's status.
-export async function connectMidi(onMessage) {
-  if (typeof navigator.requestMIDIAccess !== 'function') return 'MIDI: this browser has no Web MIDI';
+// only, as the engine takes them. onStatus gets a text for the page, again as ports come
+// and go.
+export async function connectMidi({ onMessage, onStatus }) {
+  if (typeof navigator.requestMIDIAccess !== 'function') {
+    onStatus('MIDI: this browser has no Web MIDI');
+    return;
+  }
   let access;
   try {
     access = await navigator.requestMIDIAccess();
   } catch (error) {
-    return `MIDI: not allowed (${error.message || error.name})`;
+    onStatus(`MIDI: not allowed (${error.message || error.name})`);
+    return;
   }
   const attach = () => {
     const names = [];
     for (const input of access.inputs.values()) {
       input.onmidimessage = ({ data }) => {
-        // Running status never reaches here: each event is one whole message.
+        // Each event is one whole message: running status never reaches here.
         if (data.length >= 2 && data[0] >= 0x80 && data[0] < 0xf0) onMessage([data[0], data[1], data[2] ?? 0]);
       };
       names.push(input.name);
     }
-    return names;
+    onStatus(names.length ? `MIDI in: ${names.join(', ')}` : 'MIDI: no input connected');
   };
-  const describe = (names) => (names.length ? `MIDI in: ${names.join(', ')}` : 'MIDI: no input connected');
-  let status = describe(attach());
-  access.onstatechange = () => { status = describe(attach()); connectMidi.onChange?.(status); };
-  return status;
+  attach();
+  access.onstatechange = attach;
 }

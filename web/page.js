@@ -217,12 +217,15 @@ class Page {
     return this.starting;
   }
 
-  midi(bytes) {
+  // A message to the engine. A key of the page played before the audio runs starts it,
+  // since a person's gesture allows that; a MIDI port's message is no gesture.
+  midi(bytes, { gesture = true } = {}) {
     if (this.synth) {
       this.synth.midi(bytes);
-    } else {
-      // A key played before the audio runs starts it; the gesture allows it.
+    } else if (gesture) {
       this.startAudio().then((synth) => synth.midi(bytes), () => {});
+    } else {
+      $('status').textContent = 'MIDI arrives: start the audio to hear it.';
     }
   }
 
@@ -268,11 +271,13 @@ class Page {
       this.synth?.setBendRange(Number($('bend-range').value));
     });
     $('dc-filter').addEventListener('change', () => this.synth?.setDcFilter($('dc-filter').checked));
-    connectMidi((bytes) => {
-      this.midi(bytes);
-      this.keyboard.show(bytes);
-    }).then((status) => { $('midi-status').textContent = status; });
-    connectMidi.onChange = (status) => { $('midi-status').textContent = status; };
+    connectMidi({
+      onMessage: (bytes) => {
+        this.midi(bytes, { gesture: false });
+        this.keyboard.show(bytes);
+      },
+      onStatus: (status) => { $('midi-status').textContent = status; },
+    });
   }
 
   // ---- The song ----

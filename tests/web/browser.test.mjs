@@ -34,8 +34,9 @@ after(async () => {
 
 // A fresh page at the site, ready, with every console error, uncaught exception and
 // failed request collected in page.errors.
-async function openPage({ width = 1400, height = 1000 } = {}) {
+async function openPage({ width = 1400, height = 1000, init = null } = {}) {
   const page = await browser.newPage({ viewport: { width, height }, acceptDownloads: true });
+  if (init !== null) await page.addInitScript(init);
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(`console: ${message.text()}`);
@@ -145,6 +146,30 @@ describe('the page', () => {
     assert.equal(await key.evaluate((element) => element.classList.contains('down')), true);
     await page.mouse.up();
     assert.equal(await key.evaluate((element) => element.classList.contains('down')), false);
+    await closePage(page);
+  });
+
+  test('WebMidiInputPlaysThroughTheEngineAndShowsOnTheKeys', async () => {
+    // Headless Chromium has no MIDI ports: a fake input stands in for a keyboard.
+    const page = await openPage({
+      init: () => {
+        navigator.requestMIDIAccess = async () => {
+          window.testMidiInput = { name: 'Test keyboard', onmidimessage: null };
+          return { inputs: new Map([['1', window.testMidiInput]]), onstatechange: null };
+        };
+      },
+    });
+    await page.waitForFunction(() => document.getElementById('midi-status').textContent === 'MIDI in: Test keyboard');
+    await page.click('#start');
+    await page.waitForSelector('body[data-state="playing"]');
+    const send = (bytes) => page.evaluate((data) => window.testMidiInput.onmidimessage({ data: Uint8Array.from(data) }), bytes);
+    await send([0x91, 60, 100]);
+    await page.waitForSelector('#keyboard .key[data-key="60"].down');
+    assert.ok(await liveLevel(page) > 0.01, 'the MIDI note sounds');
+    await send([0x81, 60, 0]);
+    await page.waitForSelector('#keyboard .key[data-key="60"]:not(.down)');
+    // System messages are not the engine's.
+    await send([0xf8]);
     await closePage(page);
   });
 
