@@ -372,8 +372,8 @@ class Page {
       const mode = this.values[this.byName.get(`Osc${wave.slot}Mode`).index];
       const modeName = this.parameters[this.byName.get(`Osc${wave.slot}Mode`).index].choices[mode];
       wave.caption.textContent = silent
-        ? `${modeName} wave: silent (mix at −inf dB)`
-        : `${modeName} wave as the engine builds it, harmonics 1 to 64 below`;
+        ? `${modeName}: silent, its mix at −inf dB`
+        : `${modeName}: the engine's table, harmonics 1–64 beneath`;
     }
     this.waveDirty = false;
   }

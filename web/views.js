@@ -92,7 +92,8 @@ export function drawScope(canvas, samples) {
     g.lineTo(width, y);
     g.stroke();
   }
-  const span = Math.floor(samples.length / 2);
+  // About 20 ms at 48 kHz, and room after it to find a trigger.
+  const span = Math.min(1024, Math.floor(samples.length / 2));
   let start = 0;
   for (let i = 1; i < span; ++i) {
     if (samples[i - 1] < 0 && samples[i] >= 0) {
@@ -102,19 +103,21 @@ export function drawScope(canvas, samples) {
   }
   let peak = 0;
   for (const s of samples) peak = Math.max(peak, Math.abs(s));
+  // Scaled to fill the height, up to 40 dB of gain, so that quiet sounds show their shape.
+  const scale = (middle - 6) / Math.max(peak, 0.01);
   g.strokeStyle = kWave;
   g.lineWidth = 1.5;
   g.beginPath();
   for (let i = 0; i < span; ++i) {
     const x = (i / (span - 1)) * width;
-    const y = middle - samples[start + i] * (middle - 6);
+    const y = middle - samples[start + i] * scale;
     if (i === 0) g.moveTo(x, y); else g.lineTo(x, y);
   }
   g.stroke();
   g.fillStyle = kLabel;
   g.font = '11px "DejaVu Sans", sans-serif';
   const db = peak > 0 ? `${(20 * Math.log10(peak)).toFixed(1)} dBFS` : 'silence';
-  g.fillText(`peak ${db}`, 8, 14);
+  g.fillText(`peak ${db}, scaled to fit`, 8, 14);
 }
 
 // Decibels of each analyser bin on a logarithmic frequency axis.
