@@ -22,6 +22,15 @@ Values defaults() {
   return v;
 }
 
+// Whether two tables hold the same cycles: level L's cycle is its first 256 >> L slots,
+// and the slots after it are never written (the machine's blocks are not cleared).
+bool same_cycles(const WaveTable& a, const WaveTable& b) {
+  for (int level = 0; level < kTableLevels; ++level) {
+    if (!std::equal(a.level(level), a.level(level) + (kTableSlots >> level), b.level(level))) return false;
+  }
+  return true;
+}
+
 // The machine's own tables for both slots after it has settled on the values.
 std::array<WaveTable, 2> machine_tables(const Values& values) {
   std::unique_ptr<Machine, void (*)(Machine*)> machine(new Machine(), [](Machine* m) { m->destroy(1); });
@@ -57,10 +66,7 @@ TEST(WavePreview, IsTheTableTheMachineBuildsForEachSlot) {
   WavePreview preview;
   for (const int32_t slot : {1, 2}) {
     preview.build(slot, values);
-    const WaveTable& want = expected[static_cast<size_t>(slot - 1)];
-    EXPECT_TRUE(std::equal(std::begin(want.samples), std::end(want.samples),
-                           std::begin(preview.table().samples)))
-        << "slot " << slot;
+    EXPECT_TRUE(same_cycles(expected[static_cast<size_t>(slot - 1)], preview.table())) << "slot " << slot;
   }
 }
 
@@ -71,13 +77,11 @@ TEST(WavePreview, FollowsTheShapeAndIgnoresAnUnknownSlot) {
   const WaveTable plain = preview.table();
   values[kOsc1Strength] = 16384;
   preview.build(1, values);
-  EXPECT_FALSE(std::equal(std::begin(plain.samples), std::end(plain.samples),
-                          std::begin(preview.table().samples)));
+  EXPECT_FALSE(same_cycles(plain, preview.table()));
   const WaveTable shaped = preview.table();
   preview.build(3, values);
   preview.build(0, values);
-  EXPECT_TRUE(std::equal(std::begin(shaped.samples), std::end(shaped.samples),
-                         std::begin(preview.table().samples)));
+  EXPECT_TRUE(same_cycles(shaped, preview.table()));
 }
 
 }  // namespace
