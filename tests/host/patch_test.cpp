@@ -1,6 +1,8 @@
 // Patches, NAME=VALUE arguments and controller maps: what they read as and where they fail.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "host/cc_map.h"
 #include "host/patch.h"
 #include "host/real_machine.h"
@@ -20,6 +22,34 @@ TEST(Patch, ReadsRawValuesByName) {
     }
   }
   EXPECT_TRUE(saw_pitch);
+}
+
+TEST(Patch, BankPatchGivesItsTextsAndValuesInUnitsOrRaw) {
+  auto patch = read_patch(R"({
+    "name": "Test Bass",
+    "category": "Bass",
+    "description": "A saw through a closing filter.",
+    "parameters": {"Filter1Cut": "30 Hz", "Filter1Mode": "Bandpass", "Osc1Mix": "-inf dB",
+                   "Osc2Pitch": "-12st", "Attack": 31, "Osc1Shape": 0.5}
+  })", "bass.json", real_layout());
+  ASSERT_TRUE(patch) << patch.error().text();
+  EXPECT_EQ(patch.value().name, "Test Bass");
+  EXPECT_EQ(patch.value().category, "Bass");
+  EXPECT_EQ(patch.value().description, "A saw through a closing filter.");
+  std::map<int32_t, int32_t> values;
+  for (const ParameterChange& c : patch.value().values) values[c.param] = c.value;
+  const std::map<int32_t, int32_t> expected = {
+      {global("Filter1Cut"), 0}, {global("Filter1Mode"), 1}, {global("Osc1Mix"), 0},
+      {global("Osc2Pitch"), 0},  {global("Attack"), 31},     {global("Osc1Shape"), 16384}};
+  EXPECT_EQ(values, expected);
+}
+
+TEST(Patch, PlainPatchHasNoTexts) {
+  auto patch = read_patch(R"({"Filter1Cut": "17000Hz"})", "p.json", real_layout());
+  ASSERT_TRUE(patch) << patch.error().text();
+  EXPECT_TRUE(patch.value().name.empty());
+  ASSERT_EQ(patch.value().values.size(), 1u);
+  EXPECT_EQ(patch.value().values[0].value, 32767);
 }
 
 struct BadJson {
@@ -51,9 +81,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"UnknownName", "{\n  \"Osc1Mode\": 1,\n  \"Osc1Shap\": 2\n}", 3, 3,
                 "unknown parameter 'Osc1Shap' (did you mean Osc1Shape?)"},
         BadJson{"TrackParameter", "{\"Velocity\": 3}", 1, 2, "track parameter"},
-        BadJson{"NotAnInteger", "{\"Osc1Mode\": 0.5}", 1, 2, "takes an integer 0..1"},
-        BadJson{"Text", "{\"Osc1Mode\": \"1\"}", 1, 2, "takes an integer"},
-        BadJson{"OutOfRange", "{\"Filter1Cut\": 32768}", 1, 2, "takes 0..32767, found 32768"},
+        BadJson{"FractionOfAChoice", "{\"Osc1Mode\": 0.5}", 1, 2,
+                "Osc1Mode takes Ramp or Pulse (raw 0..1), found '0.5'"},
+        BadJson{"UnknownChoice", "{\"Osc1Mode\": \"Square\"}", 1, 2, "takes Ramp or Pulse"},
+        BadJson{"NotAValue", "{\"Osc1Mode\": null}", 1, 2, "takes a raw integer or a text"},
+        BadJson{"OutOfRange", "{\"Filter1Cut\": 32768}", 1, 2,
+                "takes 30 Hz..17000 Hz (raw 0..32767), found 32768"},
+        BadJson{"OutOfRangeInUnits", "{\n  \"Filter1Cut\": \"20 kHz\"}", 2, 3,
+                "Filter1Cut is written in Hz"},
+        BadJson{"BankPatchUnknownKey", "{\"name\": \"A\", \"colour\": \"red\", \"parameters\": {}}",
+                1, 15, "unknown key \"colour\""},
+        BadJson{"BankPatchNameNotText", "{\"name\": 3, \"parameters\": {}}", 1, 2,
+                "\"name\" takes a text"},
+        BadJson{"BankPatchParametersNotObject", "{\"name\": \"A\", \"parameters\": [1]}", 1, 15,
+                "\"parameters\" takes an object"},
+        BadJson{"BankPatchValueOutOfRange",
+                "{\"name\": \"A\",\n \"parameters\": {\n  \"Osc1Mix\": \"+3 dB\"}}", 3, 3,
+                "Osc1Mix takes -inf dB.."},
+        BadJson{"BankPatchUnknownParameter", "{\"parameters\": {\"Osc1Shap\": 2}}", 1, 17,
+                "did you mean Osc1Shape?"},
+        BadJson{"BankPatchDuplicateValue",
+                "{\"parameters\": {\"Osc1Mode\": 1,\n \"Osc1Mode\": 0}}", 2, 2, "given twice"},
         BadJson{"Negative", "{\"Filter1Cut\": -1}", 1, 2, "found -1"},
         BadJson{"Huge", "{\"Filter1Cut\": 99999999999999999999}", 1, 2, "0..32767"},
         BadJson{"Duplicate", "{\"Osc1Mode\": 1,\n \"Osc1Mode\": 0}", 2, 2, "given twice"}),
