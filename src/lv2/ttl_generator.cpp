@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/midi_import.h"
 #include "lv2/control_port.h"
 #include "lv2/live_session.h"
 #include "lv2/plugin_ports.h"
@@ -110,6 +111,28 @@ std::string plugin() {
       << "\t\tlv2:minimum 0 ;\n"
       << "\t\tlv2:maximum " << LiveSession::kTickSamples << " ;\n"
       << "\t\tunits:unit units:frame\n"
+      << "\t] , [\n"
+      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+      << "\t\tlv2:index " << kDcFilterPort << " ;\n"
+      << "\t\tlv2:symbol \"dc_filter\" ;\n"
+      << "\t\tlv2:name \"DC Filter\" ;\n"
+      << "\t\trdfs:comment \"A 5 Hz high-pass at the output that takes away the DC offset of "
+         "pulse voices; off, the output is the machine's own\" ;\n"
+      << "\t\tlv2:portProperty lv2:toggled ;\n"
+      << "\t\tlv2:default 1 ;\n"
+      << "\t\tlv2:minimum 0 ;\n"
+      << "\t\tlv2:maximum 1\n"
+      << "\t] , [\n"
+      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+      << "\t\tlv2:index " << kBendRangePort << " ;\n"
+      << "\t\tlv2:symbol \"bend_range\" ;\n"
+      << "\t\tlv2:name \"Bend Range\" ;\n"
+      << "\t\trdfs:comment \"Semitones of a full pitch bend, on top of both oscillator "
+         "pitches; the machine's pitch ends at 12 semitones either way\" ;\n"
+      << "\t\tlv2:default " << number(kDefaultBendRange) << " ;\n"
+      << "\t\tlv2:minimum 0.0 ;\n"
+      << "\t\tlv2:maximum " << number(kMaxBendRange) << " ;\n"
+      << "\t\tunits:unit units:semitone12TET\n"
       << "\t] .\n";
   return out.str();
 }

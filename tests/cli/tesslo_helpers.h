@@ -30,7 +30,9 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 
 // A fresh, empty directory for one test.
 // Named after the running test, so that tests running side by side (ctest -j, the cases
-// of a parameterised test) never share a directory.
+// of a parameterised test) never share a directory, and kept inside this build's own
+// tree, so that other builds running the same tests at the same time (other presets,
+// other checkouts on the machine) never clear it under a running test.
 inline std::filesystem::path fresh_directory(const std::string& name) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string unique = "tesslo_" + name;
@@ -38,7 +40,7 @@ inline std::filesystem::path fresh_directory(const std::string& name) {
   for (char& c : unique) {
     if (c == '/') c = '_';
   }
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / unique;
+  const std::filesystem::path dir = std::filesystem::path(TESSLO_TEST_SCRATCH) / unique;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

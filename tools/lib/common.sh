@@ -1,11 +1,17 @@
 # Shared by the project's scripts: package installation and build helpers.
 
+# The Debian packages the main job needs: the machine library and tesslo.
+ZU_MAIN_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libsndfile1-dev libcli11-dev nlohmann-json3-dev
+)
+
 # The Debian packages the native build needs (the machine library, tesslo, the LV2
 # bundle, the tests and the benchmarks).
 ZU_NATIVE_PACKAGES=(
-  cmake ninja-build g++ pkg-config python3
+  "${ZU_MAIN_PACKAGES[@]}"
+  python3
   googletest libgtest-dev libbenchmark-dev libfftw3-dev
-  libsndfile1-dev libcli11-dev nlohmann-json3-dev
   lv2-dev liblilv-dev lilv-utils sordi
 )
 
