@@ -25,6 +25,7 @@
 #include "cli/input_file.h"
 #include "cli/machine_locator.h"
 #include "cli/output_file.h"
+#include "cli/patch_bank.h"
 #include "host/cc_map.h"
 #include "host/machine_library.h"
 #include "host/machine_session.h"
@@ -179,7 +180,7 @@ bool is_midi_file(const std::string& path, const std::string& bytes) {
 }
 
 Song load_song(const RenderOptions& options, const std::shared_ptr<const MachineLibrary>& library,
-               const std::vector<ParameterChange>& patch) {
+               const std::vector<ParameterChange>& patch, const char* argv0) {
   const ParameterLayout& layout = library->layout();
   const std::string bytes = options.song_path.empty()
                                 ? std::string()
@@ -219,8 +220,26 @@ Song load_song(const RenderOptions& options, const std::shared_ptr<const Machine
               << (std::string_view(option) == "--tracks" ? " (a text song gives its own)" : "")
               << "\n";
   }
-  if (options.song_path.empty()) return take(parse_song_text(demo_song_text(), "<demo>", layout));
-  return take(parse_song_text(bytes, options.song_path, layout));
+  const std::string source = options.song_path.empty() ? "<demo>" : options.song_path;
+  Song song = take(parse_song_text(options.song_path.empty() ? demo_song_text() : bytes, source,
+                                   layout));
+  if (song.patch) {
+    // The song's patch goes first, so that its own `set` lines adjust it; a patch file is
+    // found beside the song.
+    const PatchReference& ref = *song.patch;
+    const std::string folder =
+        options.song_path.empty() ? "" : std::filesystem::path(options.song_path).parent_path().string();
+    auto found = load_patch(ref.name, source, folder, layout, argv0);
+    if (!found) {
+      const Diagnostic& e = found.error();
+      fail_input(diagnostic_at(source, ref.line, ref.column,
+                               e.source == source ? e.message : "patch '" + ref.name + "': " + e.text())
+                     .text());
+    }
+    const std::vector<ParameterChange>& values = found.value().values;
+    song.initial_values.insert(song.initial_values.begin(), values.begin(), values.end());
+  }
+  return song;
 }
 
 std::string decibels(double peak) {
@@ -269,13 +288,12 @@ void render(const RenderOptions& options, const char* argv0) {
 
   PlaySettings settings;
   if (!options.patch_path.empty()) {
-    const std::string text = take(read_input_file(options.patch_path));
-    settings.patch = take(parse_patch(text, options.patch_path, layout));
+    settings.patch = take(load_patch(options.patch_path, "--patch", "", layout, argv0)).values;
   }
   for (const std::string& assignment : options.assignments) {
     settings.patch.push_back(take(parse_assignment(assignment, "--set", layout)));
   }
-  const Song song = load_song(options, library, settings.patch);
+  const Song song = load_song(options, library, settings.patch, argv0);
   for (const std::string& warning : song.warnings) std::cerr << "tesslo: warning: " << warning << "\n";
 
   settings.sample_rate = options.sample_rate.value_or(song.sample_rate.value_or(44100));
@@ -365,6 +383,27 @@ void render(const RenderOptions& options, const char* argv0) {
     for (const std::string& remark : song.remarks) report << "; " << remark;
     // With the audio on standard output, nothing else may go there.
     (standard_output ? std::cerr : std::cout) << report.str() << "\n";
+  }
+}
+
+void patches(const std::string& machine_path, const char* argv0) {
+  const auto library = load_machine(machine_path, argv0);
+  const PatchBank bank =
+      take(PatchBank::open(take(find_patch_bank(argv0)), library->layout()));
+  size_t name_width = 4;
+  size_t category_width = 8;
+  for (const BankPatch& entry : bank.patches()) {
+    name_width = std::max(name_width, entry.patch.name.size());
+    category_width = std::max(category_width, entry.patch.category.size());
+  }
+  const auto width = [](size_t w) { return static_cast<int>(w); };
+  std::printf("%zu patches in %s\n\n", bank.patches().size(), bank.folder().c_str());
+  std::printf("%-*s  %-*s  %s\n", width(name_width), "name", width(category_width), "category",
+              "description");
+  for (const BankPatch& entry : bank.patches()) {
+    std::printf("%-*s  %-*s  %s\n", width(name_width), entry.patch.name.c_str(),
+                width(category_width), entry.patch.category.c_str(),
+                entry.patch.description.c_str());
   }
 }
 
@@ -459,4 +498,8 @@ int run_info(const std::string& machine_path, const char* argv0) {
 int run_describe(const std::string& name, const std::string& value,
                  const std::string& machine_path, const char* argv0) {
   return guarded([&] { describe(name, value, machine_path, argv0); });
+}
+
+int run_patches(const std::string& machine_path, const char* argv0) {
+  return guarded([&] { patches(machine_path, argv0); });
 }

@@ -1,4 +1,4 @@
-// The subcommands of tesslo: render, info and describe.
+// The subcommands of tesslo: render, info, describe and patches.
 #pragma once
 
 #include <cstdint>
@@ -35,3 +35,5 @@ int run_render(const RenderOptions& options, const char* argv0);
 int run_info(const std::string& machine_path, const char* argv0);
 int run_describe(const std::string& name, const std::string& value,
                  const std::string& machine_path, const char* argv0);
+// Lists the factory bank: name, category and description of each patch.
+int run_patches(const std::string& machine_path, const char* argv0);

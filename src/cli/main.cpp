@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
       ->check(within(0.0, 600.0))
       ->capture_default_str();
   render_command->add_option("--patch", render.patch_path,
-                             "A JSON object of parameter names and raw values for the first tick");
+                             "A patch for the first tick: a factory patch by name (tesslo patches "
+                             "lists them), or a JSON file (a path with '/' or ending in .json)");
   render_command->add_option("--set", render.assignments,
                              "NAME=VALUE: one raw parameter value for the first tick (repeatable; "
                              "tesslo info lists names and ranges)");
@@ -97,12 +98,17 @@ int main(int argc, char** argv) {
       ->required();
   describe_command->add_option("--machine", describe_machine, "The machine library to load");
 
+  std::string patches_machine;
+  CLI::App* patches_command =
+      app.add_subcommand("patches", "List the factory patches: name, category and description");
+  patches_command->add_option("--machine", patches_machine, "The machine library to load");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (app.get_subcommands().empty() && e.get_name() == "RequiredError") {
-      std::cerr << "tesslo: give a subcommand: render, info or describe (tesslo --help tells "
-                   "more)\n";
+      std::cerr << "tesslo: give a subcommand: render, info, describe or patches (tesslo --help "
+                   "tells more)\n";
       return kExitUsage;
     }
     const int code = app.exit(e);
@@ -110,5 +116,6 @@ int main(int argc, char** argv) {
   }
   if (*render_command) return run_render(render, argv[0]);
   if (*info_command) return run_info(info_machine, argv[0]);
+  if (*patches_command) return run_patches(patches_machine, argv[0]);
   return run_describe(describe_name, describe_value, describe_machine, argv[0]);
 }
