@@ -14,10 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_alphanumeric(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 std::string lower_ascii(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -37,21 +33,6 @@ bool names_a_patch_file(std::string_view argument) {
   if (argument.find('\\') != std::string_view::npos) return true;
 #endif
   return false;
-}
-
-std::string patch_key(std::string_view name) {
-  std::string key;
-  bool gap = false;
-  for (char c : name) {
-    if (!is_alphanumeric(c)) {
-      gap = true;
-      continue;
-    }
-    if (gap && !key.empty()) key += '-';
-    gap = false;
-    key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return key;
 }
 
 Outcome<PatchBank> PatchBank::open(const std::string& folder, const ParameterLayout& layout) {

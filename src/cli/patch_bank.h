@@ -13,11 +13,6 @@
 // ends in ".json"; anything else is the name of a patch in the bank.
 bool names_a_patch_file(std::string_view argument);
 
-// A patch name as the bank matches it: lower case, every run of blanks and punctuation
-// one hyphen, none at either end. "Warm Saw Bass" and "warm-saw-bass" (its file name)
-// give the same key.
-std::string patch_key(std::string_view name);
-
 struct BankPatch {
   std::string path;  // the file it was read from
   Patch patch;

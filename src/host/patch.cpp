@@ -50,7 +50,26 @@ Outcome<std::vector<ParameterChange>> read_values(const nlohmann::json& object,
   return values;
 }
 
+bool is_alphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
+
+std::string patch_key(std::string_view name) {
+  std::string key;
+  bool gap = false;
+  for (char c : name) {
+    if (!is_alphanumeric(c)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !key.empty()) key += '-';
+    gap = false;
+    key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return key;
+}
 
 Outcome<Patch> read_patch(std::string_view text, std::string_view source,
                           const ParameterLayout& layout) {

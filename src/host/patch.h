@@ -17,6 +17,11 @@ struct Patch {
   std::vector<ParameterChange> values;
 };
 
+// A patch name as a bank matches it and names its file: lower case, every run of blanks
+// and punctuation one hyphen, none at either end. "Warm Saw Bass" and "warm-saw-bass"
+// give the same key.
+std::string patch_key(std::string_view name);
+
 // A patch in either of two JSON forms:
 // - a bank patch, {"name": ..., "category": ..., "description": ..., "parameters": {...}},
 //   where only "parameters" is required;
