@@ -17,7 +17,7 @@ cmake --install "$build" --prefix "$prefix/release" --config Release >/dev/null 
   fail "cmake --install failed"
 
 files=(bin/tesslo lib/libzu_tesslo.so)
-[ "$with_lv2" = lv2 ] && files+=(lib/lv2/zu_tesslo.lv2/zu_tesslo.so lib/lv2/zu_tesslo.lv2/manifest.ttl
+[ "$with_lv2" = lv2 ] && files+=(lib/lv2/zu_tesslo.lv2/zu_tesslo.so lib/lv2/zu_tesslo.lv2/manifest.ttl lib/lv2/zu_tesslo.lv2/presets.ttl
                                  lib/lv2/zu_tesslo.lv2/zu_tesslo.ttl)
 for f in "${files[@]}"; do
   [ -f "$prefix/release/$f" ] || fail "no $f in the installed tree"
