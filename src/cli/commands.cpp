@@ -26,6 +26,7 @@
 #include "cli/machine_locator.h"
 #include "cli/output_file.h"
 #include "cli/patch_bank.h"
+#include "cli/pictures.h"
 #include "host/cc_map.h"
 #include "host/machine_library.h"
 #include "host/machine_session.h"
@@ -107,6 +108,18 @@ std::shared_ptr<const MachineLibrary> load_machine(const std::string& machine_pa
 }
 
 bool to_standard_output(const RenderOptions& options) { return options.output_path == "-"; }
+
+// A picture's path, checked before any work: a PNG file, not a folder.
+void check_png_path(const char* option, const std::string& path) {
+  if (path.empty()) fail_usage(std::string(option) + ": give the picture's file, such as patch.png");
+  if (lower_extension(path) != ".png") {
+    fail_usage(std::string(option) + " " + path + ": the picture is a PNG file; name it *.png");
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    fail_input(std::string(option) + " " + path + ": '" + path + "' is a directory; name a file in it");
+  }
+}
 
 OutputFormat output_format(const RenderOptions& options, int32_t sample_rate) {
   OutputFormat format;
@@ -300,6 +313,13 @@ void render(const RenderOptions& options, const char* argv0) {
   settings.tail_seconds = options.tail_seconds;
   settings.remove_dc = !options.raw;
   const OutputFormat format = output_format(options, settings.sample_rate);
+  const bool spectrogram = !options.spectrogram_path.empty();
+  if (spectrogram) {
+    if (!pictures_available()) {
+      fail_usage("--spectrogram: this build of tesslo draws no pictures (it has no cairo)");
+    }
+    check_png_path("--spectrogram", options.spectrogram_path);
+  }
 
   // Signals are watched before the temporary file exists, so that none can leave it behind.
   InterruptWatch watch;
@@ -323,6 +343,7 @@ void render(const RenderOptions& options, const char* argv0) {
   const double rate = settings.sample_rate;
   const double song_seconds = static_cast<double>(player->song_samples()) / rate;
   std::vector<float> block(SongPlayer::kMaxRenderSamples);
+  std::vector<float> rendered;  // kept for the spectrogram only
   BlockWriter blocks(*writer, options.block_size);
   double peak = 0.0;
   uint64_t next_report = 0;
@@ -335,6 +356,7 @@ void render(const RenderOptions& options, const char* argv0) {
         peak = std::max(peak, static_cast<double>(std::fabs(block[static_cast<size_t>(i)])));
       }
       blocks.write(block.data(), static_cast<size_t>(count));
+      if (spectrogram) rendered.insert(rendered.end(), block.begin(), block.begin() + count);
       if (progress && player->rendered_samples() >= next_report) {
         next_report += static_cast<uint64_t>(rate);  // once a second of audio
         std::fprintf(stderr, "\rrendering %7.1f s of %.1f s%s   ",
@@ -359,6 +381,21 @@ void render(const RenderOptions& options, const char* argv0) {
   } catch (const std::exception& e) {
     fail_input(e.what());
   }
+  if (spectrogram) {
+    const std::string name = options.song_path.empty()
+                                 ? std::string("the demo song")
+                                 : std::filesystem::path(options.song_path).filename().string();
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "%.2f s at %d Hz, peak %s", static_cast<double>(rendered.size()) / rate,
+                  settings.sample_rate, decibels(peak).c_str());
+    try {
+      write_spectrogram_png(rendered, settings.sample_rate, "Spectrogram of " + name,
+                            std::string(detail) + (options.patch_path.empty() ? "" : ", patch " + options.patch_path),
+                            options.spectrogram_path);
+    } catch (const std::exception& e) {
+      fail_input(e.what());
+    }
+  }
 
   if (!options.quiet) {
     const uint64_t frames = writer->frames();
@@ -381,6 +418,7 @@ void render(const RenderOptions& options, const char* argv0) {
     }
     if (options.raw) report << "; raw: the DC offset is kept";
     for (const std::string& remark : song.remarks) report << "; " << remark;
+    if (spectrogram) report << "; its spectrogram in " << options.spectrogram_path;
     // With the audio on standard output, nothing else may go there.
     (standard_output ? std::cerr : std::cout) << report.str() << "\n";
   }
@@ -502,4 +540,13 @@ int run_describe(const std::string& name, const std::string& value,
 
 int run_patches(const std::string& machine_path, const char* argv0) {
   return guarded([&] { patches(machine_path, argv0); });
+}
+
+int run_show(const ShowOptions& options, const char* argv0) {
+  return guarded([&] {
+    if (!pictures_available()) fail_usage("show: this build of tesslo draws no pictures (it has no cairo)");
+    check_png_path("-o", options.output_path);
+    show_patch(options, argv0);
+    if (!options.quiet) std::cout << "wrote " << options.output_path << "\n";
+  });
 }

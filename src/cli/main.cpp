@@ -1,6 +1,7 @@
 // tesslo: renders songs and MIDI files on the machine, and shows its parameters.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       ->check(within(0.0, 24.0));
   render_command->add_option("--machine", render.machine_path, "The machine library to load");
   render_command->add_flag("-q,--quiet", render.quiet, "No progress line and no summary");
+  render_command->add_option("--spectrogram", render.spectrogram_path,
+                             "Also draw the render's spectrogram into this PNG file");
 
   std::string info_machine;
   CLI::App* info_command =
@@ -103,12 +106,43 @@ int main(int argc, char** argv) {
       app.add_subcommand("patches", "List the factory patches: name, category and description");
   patches_command->add_option("--machine", patches_machine, "The machine library to load");
 
+  ShowOptions show;
+  std::string show_patch_file;
+  std::string show_size = std::to_string(show.width) + "x" + std::to_string(show.height);
+  CLI::App* show_command = app.add_subcommand(
+      "show", "Draw a patch: its oscillators' waves and harmonics, its envelopes and its filter");
+  show_command->add_option("patch", show.patch,
+                           "A factory patch by name, or a patch file (a path with '/' or ending in "
+                           ".json); without one, the machine's defaults");
+  show_command->add_option("--patch", show_patch_file, "A patch file or a factory patch's name");
+  show_command->add_option("--set", show.assignments,
+                           "NAME=VALUE: one raw parameter value over the patch (repeatable)");
+  show_command->add_option("-o,--output", show.output_path, "Required: the picture, a .png file");
+  show_command->add_option("--size", show_size, "The picture's size in pixels, WIDTHxHEIGHT")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' ||
+                w < 600 || w > 8000 || h < 400 || h > 8000) {
+              return "takes WIDTHxHEIGHT within 600x400..8000x8000, not '" + text + "'";
+            }
+            return {};
+          },
+          "WIDTHxHEIGHT"))
+      ->capture_default_str();
+  show_command->add_option("--rate", show.sample_rate,
+                           "The sample rate the envelopes and the filter are worked out at")
+      ->check(within(8000, 192000))
+      ->capture_default_str();
+  show_command->add_flag("-q,--quiet", show.quiet, "No summary");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (app.get_subcommands().empty() && e.get_name() == "RequiredError") {
-      std::cerr << "tesslo: give a subcommand: render, info, describe or patches (tesslo --help "
-                   "tells more)\n";
+      std::cerr << "tesslo: give a subcommand: render, info, describe, patches or show (tesslo "
+                   "--help tells more)\n";
       return kExitUsage;
     }
     const int code = app.exit(e);
@@ -117,5 +151,16 @@ int main(int argc, char** argv) {
   if (*render_command) return run_render(render, argv[0]);
   if (*info_command) return run_info(info_machine, argv[0]);
   if (*patches_command) return run_patches(patches_machine, argv[0]);
+  if (*show_command) {
+    if (!show_patch_file.empty()) {
+      if (!show.patch.empty()) {
+        std::cerr << "tesslo: show: give the patch once, as an argument or with --patch\n";
+        return kExitUsage;
+      }
+      show.patch = show_patch_file;
+    }
+    std::sscanf(show_size.c_str(), "%dx%d", &show.width, &show.height);
+    return run_show(show, argv[0]);
+  }
   return run_describe(describe_name, describe_value, describe_machine, argv[0]);
 }

@@ -25,8 +25,6 @@ constexpr double kShortestSpanMs = 100.0;
 constexpr double kLongestSpanMs = 5000.0;
 // A little of the sustain stays in view after the slowest stage has come to rest.
 constexpr double kSustainInView = 1.15;
-// A decay toward a sustain within 5 % of full level does not show.
-constexpr double kVisibleDecay = 0.05;
 constexpr int32_t kFilterFrequencies = 480;
 constexpr double kLowestFrequency = 20.0;
 constexpr double kHighestFrequency = 20000.0;
@@ -81,13 +79,10 @@ OscillatorPortrait portray_oscillator(int32_t slot, const OscillatorSettings& se
 }
 
 // How long an envelope takes, to the eye, from its start until its decay has come to rest.
+// The attack ends short of full level, so even a decay toward full level shows.
 double settling_ms(const PatchValues& values, int32_t attack_param) {
-  const double attack = envelope_segment_ms(value(values, attack_param));
-  const double sustain = level_of_byte(value(values, attack_param + 2));
-  const double decay = std::fabs(1.0 - sustain) > kVisibleDecay
-                           ? kRestingSegments * envelope_segment_ms(value(values, attack_param + 1))
-                           : 0.0;
-  return attack + decay;
+  return envelope_segment_ms(value(values, attack_param)) +
+         kRestingSegments * envelope_segment_ms(value(values, attack_param + 1));
 }
 
 std::vector<float> run_envelope(const EnvelopeSettings& settings, int32_t hold, int32_t total) {
