@@ -1,7 +1,9 @@
 // Patches, NAME=VALUE arguments and controller maps: what they read as and where they fail.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "host/cc_map.h"
 #include "host/patch.h"
@@ -42,6 +44,33 @@ TEST(Patch, BankPatchGivesItsTextsAndValuesInUnitsOrRaw) {
       {global("Filter1Cut"), 0}, {global("Filter1Mode"), 1}, {global("Osc1Mix"), 0},
       {global("Osc2Pitch"), 0},  {global("Attack"), 31},     {global("Osc1Shape"), 16384}};
   EXPECT_EQ(values, expected);
+}
+
+// The first JSON block after `heading` in a document.
+std::string json_example(const char* path, const std::string& heading) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string doc = text.str();
+  const size_t section = doc.find(heading);
+  const size_t open = doc.find("```json\n", section);
+  const size_t close = doc.find("```", open + 8);
+  if (section == std::string::npos || open == std::string::npos || close == std::string::npos) {
+    ADD_FAILURE() << "no JSON example after '" << heading << "' in " << path;
+    return {};
+  }
+  return doc.substr(open + 8, close - open - 8);
+}
+
+TEST(Patch, TheDocumentedBankPatchesRead) {
+  const std::pair<const char*, std::string> examples[] = {{SONG_FORMAT_DOC, "## Patches"},
+                                                          {README_DOC, "## The factory bank"}};
+  for (const auto& [doc, heading] : examples) {
+    auto patch = read_patch(json_example(doc, heading), doc, real_layout());
+    ASSERT_TRUE(patch) << patch.error().text();
+    EXPECT_EQ(patch.value().name, "Warm Saw Bass") << doc;
+    EXPECT_FALSE(patch.value().values.empty()) << doc;
+  }
 }
 
 TEST(Patch, PlainPatchHasNoTexts) {
