@@ -2,6 +2,7 @@
 #include "cli/pictures.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <memory>
 
@@ -14,11 +15,21 @@ namespace {
 constexpr int kSpectrogramWidth = 1600;
 constexpr int kSpectrogramHeight = 800;
 
-// A surface of the picture's size and a context on it, released together.
+// A surface of the picture's size and a context on it, released together. A program draws
+// one picture a run, so the fonts cairo and fontconfig keep for later ones go with it:
+// nothing of them is left when the program ends.
 struct Canvas {
   Canvas(int width, int height)
       : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy),
         cr(cairo_create(surface.get()), cairo_destroy) {}
+  ~Canvas() {
+    cr.reset();
+    surface.reset();
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface;
   std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr;
 };
