@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "params/parameters.h"
 
@@ -112,9 +113,15 @@ std::string written_value(const Parameter& param, int32_t raw) {
   const double notation = notation_of(param.unit, to_physical(param, raw));
   const bool with_plus = is_signed(param);
   if (std::isinf(notation)) return fixed_text(notation, 1, with_plus) + unit_suffix(param);
+  // Only a number between the neighbours' values can read back as this raw value: the
+  // reading through the curve is left for those.
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const double below = raw > param.min_value ? notation_of(param.unit, to_physical(param, raw - 1)) : -kInfinity;
+  const double above = raw < param.max_value ? notation_of(param.unit, to_physical(param, raw + 1)) : kInfinity;
   for (int digits = 1; digits <= 17; ++digits) {
     std::string text = fixed_text(notation, digits, with_plus);
-    if (raw_of_notation(param, std::strtod(text.c_str(), nullptr)) != raw) continue;
+    const double written = std::strtod(text.c_str(), nullptr);
+    if (!(written > below && written < above) || raw_of_notation(param, written) != raw) continue;
     // Without a unit, a whole number would read as a raw value.
     if (unit_symbol(param.unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
     return text + unit_suffix(param);
