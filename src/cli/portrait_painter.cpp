@@ -316,7 +316,8 @@ void draw_filter(cairo_t* cr, const Box& area, double scale, const PatchPortrait
       for (const double g : curve.peak_gain_db) top = std::max(top, g);
     }
   }
-  top = std::min(kFilterCeilingDb, 6.0 * std::ceil(top / 6.0));
+  // A little room above the highest peak, on a 6 dB step.
+  top = std::min(kFilterCeilingDb, 6.0 * std::ceil((top + 1.0) / 6.0));
   Axis x{f.front(), f.back(), true, "frequency (Hz)", decade_ticks(f.front(), f.back(), hertz_label)};
   Axis y{kFilterFloorDb, top, false, "gain (dB)", round_ticks(kFilterFloorDb, top, 7, decibel_label)};
   const PlotFrame frame(cr, {area.x, area.y, area.width, area.height - key}, x, y, scale);
