@@ -60,9 +60,11 @@ int main(int argc, char** argv) {
   render_command->add_option("--patch", render.patch_path,
                              "A patch for the first tick: a factory patch by name (tesslo patches "
                              "lists them), or a JSON file (a path with '/' or ending in .json)");
+  // One value to each --set, so that a song after it is not taken for a second one.
   render_command->add_option("--set", render.assignments,
                              "NAME=VALUE: one raw parameter value for the first tick (repeatable; "
-                             "tesslo info lists names and ranges)");
+                             "tesslo info lists names and ranges)")
+      ->allow_extra_args(false);
   render_command->add_flag("--raw", render.raw,
                            "Keep the machine's DC offset: no 5 Hz high-pass at the output");
   render_command->add_option("--cc-map", render.cc_map_path,
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
                            ".json); without one, the machine's defaults");
   show_command->add_option("--patch", show_patch_file, "A patch file or a factory patch's name");
   show_command->add_option("--set", show.assignments,
-                           "NAME=VALUE: one raw parameter value over the patch (repeatable)");
+                           "NAME=VALUE: one raw parameter value over the patch (repeatable)")
+      ->allow_extra_args(false);
   show_command->add_option("-o,--output", show.output_path, "Required: the picture, a .png file");
   show_command->add_option("--size", show_size, "The picture's size in pixels, WIDTHxHEIGHT")
       ->check(CLI::Validator(

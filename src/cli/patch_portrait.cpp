@@ -5,12 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "cli/envelope_trace.h"
 #include "host/settling.h"
 #include "params/envelope_time.h"
 #include "params/param_index.h"
 #include "params/settings_bank.h"
-#include "voice/chunk_size.h"
-#include "voice/envelope.h"
 #include "voice/multimode_filter.h"
 #include "voice/note_frequency.h"
 #include "wavesynth/table_builder.h"
@@ -85,21 +84,6 @@ double settling_ms(const PatchValues& values, int32_t attack_param) {
          kRestingSegments * envelope_segment_ms(value(values, attack_param + 1));
 }
 
-std::vector<float> run_envelope(const EnvelopeSettings& settings, int32_t hold, int32_t total) {
-  Envelope envelope(settings);
-  envelope.start();
-  std::vector<float> values(static_cast<size_t>(total), 0.0f);
-  for (int32_t done = 0; done < total;) {
-    if (done == hold) envelope.release();
-    // Blocks end at the release, as a voice's chunk ends at a trigger.
-    const int32_t until = done < hold ? hold : total;
-    const int32_t count = std::min(kChunkSize, until - done);
-    envelope.render_block(values.data() + done, count);
-    done += count;
-  }
-  return values;
-}
-
 }  // namespace
 
 PatchPortrait portray_patch(const PatchValues& values, int32_t sample_rate) {
@@ -131,7 +115,7 @@ PatchPortrait portray_patch(const PatchValues& values, int32_t sample_rate) {
                                         &bank.osc2_env_settings, &bank.filter_env_settings};
   for (size_t i = 0; i < portrait.envelopes.size(); ++i) {
     portrait.envelopes[i] = {kinds[i].first, kinds[i].second,
-                             run_envelope(*settings[i], portrait.hold_samples, total)};
+                             trace_envelope(*settings[i], portrait.hold_samples, total)};
   }
 
   const double top = std::min(kHighestFrequency, 0.49 * sample_rate);

@@ -8,7 +8,6 @@
 
 #include "cli/plot_frame.h"
 #include "params/param_index.h"
-#include "voice/envelope.h"
 
 namespace {
 

@@ -80,6 +80,13 @@ Outcome<Patch> read_patch(std::string_view text, std::string_view source,
     const nlohmann::json& json = object.value();
     Patch patch;
     if (!json.contains("parameters")) {
+      for (const char* key : kTextKeys) {
+        if (json.contains(key)) {
+          return diagnostic_at_key(text, source, key,
+                                   "\"" + std::string(key) + "\" belongs to a bank patch, which "
+                                   "holds its values under \"parameters\"");
+        }
+      }
       auto values = read_values(json, text, source, layout);
       if (!values) return values.error();
       patch.values = std::move(values.value());
@@ -104,7 +111,7 @@ Outcome<Patch> read_patch(std::string_view text, std::string_view source,
                                      "and \"parameters\"");
       }
     }
-    const nlohmann::json& parameters = json["parameters"];
+    const nlohmann::json& parameters = json.at("parameters");
     if (!parameters.is_object()) {
       return diagnostic_at_key(text, source, "parameters",
                                "\"parameters\" takes an object of parameter names and values, "

@@ -96,6 +96,19 @@ TEST(TessloPatch, SetLinesAdjustTheSongsPatchAndThePatchOptionComesAfterThem) {
   EXPECT_LT(run_song({"--patch", "songs/mute.json"}), kSilent);
 }
 
+TEST(TessloPatch, ASongAfterASetIsTheSongNotASecondValue) {
+  const fs::path dir = fresh_directory("set_then_song");
+  write_text(dir / "song.txt", chord_song());
+  const auto run = [&](std::vector<std::string> args) {
+    const TessloRun r = run_tesslo(args, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return read_text(dir / "out.wav");
+  };
+  const std::string before = run({"render", "--set", "Osc1Mix=9000", "song.txt", "-o", "out.wav", kMachine});
+  const std::string after = run({"render", "song.txt", "--set", "Osc1Mix=9000", "-o", "out.wav", kMachine});
+  EXPECT_EQ(before, after);
+}
+
 TEST(TessloPatch, TheEnvironmentNamesTheBankFolder) {
   const fs::path dir = fresh_directory("environment");
   fs::create_directories(dir / "bank");

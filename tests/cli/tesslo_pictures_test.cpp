@@ -40,6 +40,7 @@ TEST(TessloShow, WritesAPngOfTheStatedSizeForANameAFileAndSingleValues) {
       {{"--patch", ZU_PATCH_DIR "/glass-pad.json", "--size", "1200x900"}, {1200, 900}},
       {{"--set", "Osc2Mix=20000", "--set", "Filter1Mode=1", "--size", "800x600"}, {800, 600}},
       {{"reese-bass", "--set", "Osc1Mix=0", "--rate", "96000"}, {1600, 1200}},
+      {{"--set", "Osc1Mix=0", "Reese Bass"}, {1600, 1200}},  // the patch after a single value
   };
   for (const Case& c : cases) {
     fs::remove(dir / "p.png");

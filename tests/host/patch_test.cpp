@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Filter1Cut is written in Hz"},
         BadJson{"BankPatchUnknownKey", "{\"name\": \"A\", \"colour\": \"red\", \"parameters\": {}}",
                 1, 15, "unknown key \"colour\""},
+        BadJson{"TextsWithoutParameters", "{\"Osc1Mode\": 1, \"name\": \"A\"}", 1, 17,
+                "\"name\" belongs to a bank patch, which holds its values under \"parameters\""},
         BadJson{"BankPatchNameNotText", "{\"name\": 3, \"parameters\": {}}", 1, 2,
                 "\"name\" takes a text"},
         BadJson{"BankPatchParametersNotObject", "{\"name\": \"A\", \"parameters\": [1]}", 1, 15,
