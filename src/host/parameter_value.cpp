@@ -146,7 +146,7 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   if (text.empty()) return refuse(param.name + " takes " + written_range(param) + ", found nothing");
 
   if (is_integer_text(text)) {
-    // Twelve digits lie beyond every range; longer texts need not be converted to know it.
+    // More than 13 digits lie beyond every range: such a text need not be converted to know it.
     int64_t value = 0;
     const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
     if (digits.size() > 13) return out_of_range();
@@ -166,11 +166,11 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
       const char* name = choice_name(*model, raw);
       if (name != nullptr && same_ignoring_case(text, name)) return {raw, {}};
     }
+    return out_of_range();
   }
 
-  if (model->unit == Unit::kChoice) return out_of_range();
-
-  // A number: from_chars takes no plus sign, and reads "inf" and "nan" as well.
+  // A number: from_chars takes no plus sign, and reads "inf" and "nan" as well. A sign
+  // after the plus ("+-3") is no number.
   std::string_view number = text;
   if (number[0] == '+') number.remove_prefix(1);
   double value = 0.0;
