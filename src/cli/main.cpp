@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "midi/midi_notes.h"
 #include "plugin/machine_base.h"
 #include "plugin/machine_info.h"
 
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
                              "lists them), or a JSON file (a path with '/' or ending in .json)");
   // One value to each --set, so that a song after it is not taken for a second one.
   render_command->add_option("--set", render.assignments,
-                             "NAME=VALUE: one raw parameter value for the first tick (repeatable; "
-                             "tesslo info lists names and ranges)")
+                             "NAME=VALUE: one parameter value for the first tick, raw or in the "
+                             "parameter's unit, such as Filter1Cut=1200Hz or Filter1Mode=Bandpass "
+                             "(repeatable; tesslo info lists names, units and ranges)")
       ->allow_extra_args(false);
   render_command->add_flag("--raw", render.raw,
                            "Keep the machine's DC offset: no 5 Hz high-pass at the output");
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
                              "(default: all but 10, the General MIDI drums)");
   render_command->add_option("--bend-range", render.bend_range,
                              "MIDI only: semitones of a full pitch bend (default: 2)")
-      ->check(within(0.0, 24.0));
+      ->check(within(0.0, kMaxBendRange));
   render_command->add_option("--machine", render.machine_path, "The machine library to load");
   render_command->add_flag("-q,--quiet", render.quiet, "No progress line and no summary");
   render_command->add_option("--spectrogram", render.spectrogram_path,
@@ -96,10 +98,12 @@ int main(int argc, char** argv) {
   std::string describe_value;
   std::string describe_machine;
   CLI::App* describe_command =
-      app.add_subcommand("describe", "Show the machine's display text of one raw value");
+      app.add_subcommand("describe", "Show one value: raw, as the machine shows it, and in its unit");
   describe_command->add_option("name", describe_name, "Parameter name, such as Filter1Cut")
       ->required();
-  describe_command->add_option("value", describe_value, "A raw value in the parameter's range")
+  describe_command->add_option("value", describe_value,
+                               "A raw value or a value in the parameter's unit, such as 16384, "
+                               "1200Hz or Bandpass")
       ->required();
   describe_command->add_option("--machine", describe_machine, "The machine library to load");
 
@@ -118,7 +122,8 @@ int main(int argc, char** argv) {
                            ".json); without one, the machine's defaults");
   show_command->add_option("--patch", show_patch_file, "A patch file or a factory patch's name");
   show_command->add_option("--set", show.assignments,
-                           "NAME=VALUE: one raw parameter value over the patch (repeatable)")
+                           "NAME=VALUE: one parameter value over the patch, raw or in its unit "
+                           "(repeatable)")
       ->allow_extra_args(false);
   show_command->add_option("-o,--output", show.output_path, "Required: the picture, a .png file");
   show_command->add_option("--size", show_size, "The picture's size in pixels, WIDTHxHEIGHT")

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "cli/envelope_trace.h"
-#include "host/settling.h"
+#include "playback/settling.h"
 #include "params/envelope_time.h"
 #include "params/param_index.h"
 #include "params/settings_bank.h"

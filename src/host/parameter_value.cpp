@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "params/parameters.h"
 
@@ -114,14 +113,22 @@ std::string written_value(const Parameter& param, int32_t raw) {
   const bool with_plus = is_signed(param);
   if (std::isinf(notation)) return fixed_text(notation, 1, with_plus) + unit_suffix(param);
   // Only a number between the neighbours' values can read back as this raw value: the
-  // reading through the curve is left for those.
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  const double below = raw > param.min_value ? notation_of(param.unit, to_physical(param, raw - 1)) : -kInfinity;
-  const double above = raw < param.max_value ? notation_of(param.unit, to_physical(param, raw + 1)) : kInfinity;
+  // reading through the curve is left for those. At an end the end itself is the bound, so
+  // that no text lies beyond the range; the curve's last bits of rounding (17000 Hz comes
+  // out a hair below 17000) are not beyond it.
+  const double slack = std::fabs(notation) * 1e-12;
+  const double below =
+      raw > param.min_value ? notation_of(param.unit, to_physical(param, raw - 1)) : notation - slack;
+  const double above =
+      raw < param.max_value ? notation_of(param.unit, to_physical(param, raw + 1)) : notation + slack;
+  const bool low_end = raw == param.min_value;
+  const bool high_end = raw == param.max_value;
   for (int digits = 1; digits <= 17; ++digits) {
     std::string text = fixed_text(notation, digits, with_plus);
     const double written = std::strtod(text.c_str(), nullptr);
-    if (!(written > below && written < above) || raw_of_notation(param, written) != raw) continue;
+    const bool inside = (low_end ? written >= below : written > below) &&
+                        (high_end ? written <= above : written < above);
+    if (!inside || raw_of_notation(param, written) != raw) continue;
     // Without a unit, a whole number would read as a raw value.
     if (unit_symbol(param.unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
     return text + unit_suffix(param);
@@ -133,8 +140,15 @@ std::string written_range(const ParameterDescriptor& param) {
   const Parameter* model = model_of(param);
   if (model == nullptr) return raw_range(param);
   if (model->unit == Unit::kChoice) return choice_list(*model) + " (raw " + raw_range(param) + ")";
-  return written_value(*model, param.min_value) + ".." + written_value(*model, param.max_value) +
-         " (raw " + raw_range(param) + ")";
+  // The true ends, to six figures: 27702.5 ms, not a rounder text that reads back as the end.
+  constexpr int kEndDigits = 6;
+  const auto end = [&](int32_t raw) {
+    std::string text = fixed_text(notation_of(model->unit, to_physical(*model, raw)), kEndDigits,
+                                  is_signed(*model));
+    if (unit_symbol(model->unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
+    return text + unit_suffix(*model);
+  };
+  return end(param.min_value) + ".." + end(param.max_value) + " (raw " + raw_range(param) + ")";
 }
 
 ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_view written) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/midi_import.h"
 #include "host/patch.h"
 #include "lv2/control_port.h"
 #include "lv2/live_session.h"
 #include "lv2/plugin_ports.h"
+#include "midi/midi_notes.h"
 #include "params/parameters.h"
 #include "plugin/parameter_table.h"
 

@@ -126,6 +126,10 @@ bool Machine::render(float* out, int32_t count, int32_t) {
   return sounded;
 }
 
+// The voice's own note end, and the velocity's no-value in the table, are the host's.
+static_assert(Voice::kNoteOff == kNoteEnd);
+static_assert(parameter(kVelocity).no_value == kKeepVelocity);
+
 void Machine::stop() {
   update_timing();
   for (int32_t i = 0; i < track_count_; ++i) {

@@ -39,7 +39,7 @@ info=$("$prefix/release/bin/tesslo" info) || fail "the installed tesslo cannot r
 grep -q "^library: *$prefix/release/lib/libzu_tesslo.so\$" <<<"$info" ||
   fail "the installed tesslo did not load the installed library: $(grep '^library' <<<"$info")"
 text=$("$prefix/release/bin/tesslo" describe Filter1Cut 16384) || fail "describe failed"
-[ "$text" = "0.5000" ] || fail "describe gave '$text'"
+[ "$text" = "Filter1Cut 16384: 0.5000 (714.212 Hz)" ] || fail "describe gave '$text'"
 
 # The factory bank lands in share/zu_tesslo/patches, where the installed program finds it.
 bank="$prefix/release/share/zu_tesslo/patches"

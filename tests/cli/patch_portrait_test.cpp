@@ -6,7 +6,7 @@
 #include "../host/real_machine.h"
 #include "cli/patch_bank.h"
 #include "cli/patch_portrait.h"
-#include "host/settling.h"
+#include "playback/settling.h"
 #include "params/param_index.h"
 #include "plugin/machine_driver.h"
 

@@ -38,7 +38,7 @@ TEST(TessloShow, WritesAPngOfTheStatedSizeForANameAFileAndSingleValues) {
   const Case cases[] = {
       {{"Warm Saw Bass"}, {1600, 1200}},
       {{"--patch", ZU_PATCH_DIR "/glass-pad.json", "--size", "1200x900"}, {1200, 900}},
-      {{"--set", "Osc2Mix=20000", "--set", "Filter1Mode=1", "--size", "800x600"}, {800, 600}},
+      {{"--set", "Osc2Mix=20000", "--set", "Filter1Mode=Bandpass", "--size", "800x600"}, {800, 600}},
       {{"reese-bass", "--set", "Osc1Mix=0", "--rate", "96000"}, {1600, 1200}},
       {{"--set", "Osc1Mix=0", "Reese Bass"}, {1600, 1200}},  // the patch after a single value
   };
@@ -66,7 +66,7 @@ TEST(TessloShow, BadInputsExitWithTheirCodeSayWhyAndWriteNothing) {
   const Case cases[] = {
       {{"Glass Pat", "-o", "p.png"}, 2, "tesslo: show: no patch named 'Glass Pat' in the bank at"},
       {{"missing.json", "-o", "p.png"}, 2, "missing.json: cannot open"},
-      {{"--set", "Filter1Cut=99999", "-o", "p.png"}, 2, "--set: Filter1Cut takes 0..32767"},
+      {{"--set", "Filter1Cut=99999", "-o", "p.png"}, 2, "--set: Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767)"},
       {{"Glass Pad", "-o", "p.jpg"}, 1, "-o p.jpg: the picture is a PNG file; name it *.png"},
       {{"Glass Pad"}, 1, "-o: give the picture's file"},
       {{"Glass Pad", "-o", "p.png", "--size", "100x100"}, 1, "takes WIDTHxHEIGHT within 600x400..8000x8000"},

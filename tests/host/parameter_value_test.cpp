@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "host/parameter_value.h"
 #include "host/real_machine.h"
@@ -81,6 +82,10 @@ TEST(ParameterValue, RefusalsNameTheParameterAndItsRangeInItsUnit) {
       {"Osc2Pitch", "+13st", "takes -12 st..+12 st"},
       {"Osc2Pitch", "+-3st", "takes a number st"},
       {"Attack", "0.05ms", "takes 0.1 ms.."},
+      // The ranges give the true ends, not rounder texts that read back as the ends.
+      {"Attack", "40000ms", "Attack takes 0.1 ms..27702.5 ms (raw 0..128)"},
+      {"Filter1Envelope", "+4.5", "Filter1Envelope takes -4.0..+3.99976 (raw 0..32767)"},
+      {"Sustain", "+1dB", "Sustain takes -inf dB..0.068125 dB (raw 0..128)"},
   };
   for (const Refused& c : cases) {
     const ValueReading reading = read_parameter_value(param(c.name), c.text);
@@ -90,10 +95,17 @@ TEST(ParameterValue, RefusalsNameTheParameterAndItsRangeInItsUnit) {
   }
 }
 
-TEST(ParameterValue, EveryRawValueReadsBackFromTheTextWrittenForIt) {
+TEST(ParameterValue, EveryRawValueReadsBackFromTheTextWrittenForItAndEndsStayWithinTheRange) {
   for (const ParameterDescriptor& p : real_layout().globals()) {
     const Parameter* model = model_of(p);
     ASSERT_NE(model, nullptr) << p.name;
+    if (model->unit != Unit::kChoice) {
+      // The number of the end texts, in the unit, lies within the range.
+      const auto number = [&](int32_t raw) { return std::strtod(written_value(*model, raw).c_str(), nullptr); };
+      const auto end = [&](int32_t raw) { return notation_of(model->unit, to_physical(*model, raw)); };
+      EXPECT_LE(number(p.max_value), end(p.max_value) * (1 + 1e-12) + 1e-12) << p.name;
+      EXPECT_GE(number(p.min_value), end(p.min_value) - std::fabs(end(p.min_value)) * 1e-12 - 1e-12) << p.name;
+    }
     for (int32_t raw = p.min_value; raw <= p.max_value; ++raw) {
       const std::string text = written_value(*model, raw);
       const ValueReading reading = read_parameter_value(p, text);
