@@ -290,16 +290,25 @@ export class SongStream {
     this.bufferSamples = e.zu_web_song_buffer_samples();
     this.played = 0;  // samples of the song and its tail so far
     this.finished = false;
+    this.view = null;
   }
 
-  // The next `count` samples (at most bufferSamples) as a view that the next read
-  // rewrites, and how many of them are the song's; {view, length}.
+  // Renders the next `count` samples (at most bufferSamples) into this.samples() and
+  // answers how many of them are the song's; the rest are zeros.
   read(count) {
-    const e = this.engine.exports;
-    const length = e.zu_web_song_read(this.handle, count);
+    const length = this.engine.exports.zu_web_song_read(this.handle, count);
     this.played += length;
     if (length < count) this.finished = true;
-    return { view: this.engine.floats(e.zu_web_song_buffer(this.handle), count), length };
+    return length;
+  }
+
+  // The song's buffer: a view that each read rewrites, made again only after the
+  // module's memory has grown, so that playing makes no garbage.
+  samples() {
+    if (this.view === null || this.view.buffer !== this.engine.memory.buffer) {
+      this.view = this.engine.floats(this.engine.exports.zu_web_song_buffer(this.handle), this.bufferSamples);
+    }
+    return this.view;
   }
 
   destroy() {

@@ -65,7 +65,8 @@ class ZuTessloProcessor extends AudioWorkletProcessor {
 
   startSong({ text, patch = null }) {
     this.stopSong();
-    // Opening reads the song and settles its machine, as tesslo does before the music.
+    // Opening reads the song and settles its machine, as tesslo does before the music:
+    // a few milliseconds, once, on this thread.
     const opened = SongStream.open(this.engine, text, { sampleRate, patch });
     if (opened.problem) {
       this.port.postMessage({ type: 'song-problem', problem: opened.problem });
@@ -85,8 +86,9 @@ class ZuTessloProcessor extends AudioWorkletProcessor {
 
   // Adds the song's next samples to out.
   mixSong(out, from, count) {
-    const { view, length } = this.song.read(count);
-    for (let i = 0; i < length; ++i) out[from + i] += view[i];
+    const length = this.song.read(count);
+    const samples = this.song.samples();
+    for (let i = 0; i < length; ++i) out[from + i] += samples[i];
     if (this.song.finished) {
       this.stopSong();
       this.port.postMessage({ type: 'song-ended' });

@@ -14,7 +14,8 @@ self.onmessage = ({ data: { module, text, patch } }) => {
   let length = 0;
   let reported = 0;
   while (!song.finished) {
-    const { view, length: n } = song.read(song.bufferSamples);
+    const n = song.read(song.bufferSamples);
+    const view = song.samples();
     if (length + n > samples.length) {
       const larger = new Float32Array(2 * samples.length + n);
       larger.set(samples.subarray(0, length));
