@@ -10,13 +10,16 @@
 #include "web/linked_machine.h"
 
 Outcome<PatchFile> read_patch_file(std::string_view text, std::string_view source) {
-  auto values = parse_patch(text, source, linked_layout());
-  if (!values) return values.error();
+  auto read = read_patch(text, source, linked_layout());
+  if (!read) return read.error();
   PatchFile patch;
+  patch.name = std::move(read.value().name);
+  patch.category = std::move(read.value().category);
+  patch.description = std::move(read.value().description);
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     patch.values[static_cast<size_t>(i)] = parameter(i).default_value;
   }
-  for (const ParameterChange& c : values.value()) {
+  for (const ParameterChange& c : read.value().values) {
     if (c.param >= 0 && c.param < kGlobalParamCount) patch.values[static_cast<size_t>(c.param)] = c.value;
   }
   return patch;
