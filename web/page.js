@@ -106,6 +106,8 @@ class Page {
 
   // ---- The patch ----
   change(param, raw) {
+    // The sound is the person's own from now on, no longer the bank's patch.
+    $('bank').value = '';
     this.values[param] = raw;
     this.synth?.setParameter(param, raw);
     if (this.parameters[param].group.startsWith('Oscillator')) this.waveDirty = true;
@@ -149,8 +151,8 @@ class Page {
 
   wirePatchBar() {
     const select = $('bank');
-    select.replaceChildren();
-    const categories = [...new Set(this.bank.map((p) => p.category))];
+    select.replaceChildren(new Option('(your own sound)', ''));
+    const categories = [...new Set(this.bank.map((p) => p.category))].sort();
     for (const category of categories) {
       const group = document.createElement('optgroup');
       group.label = category;
@@ -161,10 +163,12 @@ class Page {
       select.append(group);
     }
     $('categories').replaceChildren(...categories.map((c) => new Option(c)));
-    select.addEventListener('change', () => this.loadBankPatch(Number(select.value)));
+    select.addEventListener('change', () => {
+      if (select.value !== '') this.loadBankPatch(Number(select.value));
+    });
     const step = (by) => {
-      const order = [...select.options].map((o) => Number(o.value));
-      const at = order.indexOf(Number(select.value));
+      const order = [...select.options].filter((o) => o.value !== '').map((o) => Number(o.value));
+      const at = select.value === '' ? (by > 0 ? -1 : 0) : order.indexOf(Number(select.value));
       this.loadBankPatch(order[(at + by + order.length) % order.length]);
     };
     $('bank-previous').addEventListener('click', () => step(-1));
@@ -172,6 +176,7 @@ class Page {
     $('patch-init').addEventListener('click', () => {
       this.setMeta({ name: 'Init', category: '', description: '' });
       this.setValues(this.engine.defaults());
+      select.value = '';
     });
     $('patch-save').addEventListener('click', () => {
       const meta = this.meta();
@@ -189,6 +194,7 @@ class Page {
       }
       this.setMeta({ ...patch, name: patch.name || file.name.replace(/\.json$/, '') });
       this.setValues(patch.values);
+      select.value = '';
       this.problem(null);
     });
   }

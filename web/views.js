@@ -116,8 +116,7 @@ export function drawScope(canvas, samples) {
   g.stroke();
   g.fillStyle = kLabel;
   g.font = '11px "DejaVu Sans", sans-serif';
-  const db = peak > 0 ? `${(20 * Math.log10(peak)).toFixed(1)} dBFS` : 'silence';
-  g.fillText(`peak ${db}, scaled to fit`, 8, 14);
+  g.fillText(peak > 0 ? `peak ${(20 * Math.log10(peak)).toFixed(1)} dBFS, scaled to fit` : 'silence', 8, 14);
 }
 
 // Decibels of each analyser bin on a logarithmic frequency axis.

@@ -121,8 +121,9 @@ describe('the page', () => {
     for (const parameter of engine().parameters().filter((p) => p.choices.length === 0)) {
       assert.equal(await fieldText(page, parameter.name), engine().written(parameter.index, values[parameter.index]));
     }
-    const bank = await page.$$eval('#bank option', (options) => options.map((o) => o.textContent));
+    const bank = await page.$$eval('#bank optgroup option', (options) => options.map((o) => o.textContent));
     assert.equal(bank.length, 40);
+    assert.equal(await page.$eval('#bank', (select) => select.selectedOptions[0].textContent), bank[0]);
     await closePage(page);
   });
 
