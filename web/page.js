@@ -237,14 +237,14 @@ class Page {
 
   fromProcessor(message) {
     switch (message.type) {
-      case 'values':
-        // A controller moved a parameter inside the engine.
-        message.values.forEach((raw, param) => {
-          if (this.values[param] === raw) return;
+      case 'moved':
+        // A controller moved parameters inside the engine.
+        for (const [param, raw] of message.changes) {
           this.values[param] = raw;
           this.controls[param].show(raw);
           if (this.parameters[param].group.startsWith('Oscillator')) this.waveDirty = true;
-        });
+        }
+        $('bank').value = '';
         break;
       case 'song-started':
         this.songPlaying(true, `Playing the song: ${(message.samples / message.sampleRate).toFixed(1)} s` +

@@ -74,7 +74,7 @@ export class LiveSynth {
     this.context = context;
     this.node = node;
     this.analyser = analyser;
-    // What the processor says: about songs, and the values in force after a controller.
+    // What the processor says: about songs, and the parameters a controller moved.
     this.onMessage = () => {};
     node.port.onmessage = ({ data }) => this.onMessage(data);
   }

@@ -11,7 +11,8 @@ import { Engine, LiveSession, SongStream } from './zu-engine.js';
 // tick, so a tick renders at the start of each process call and nothing waits.
 // The processor answers {type: 'song-started', samples, sampleRate, warnings},
 // {type: 'song-problem', problem}, {type: 'song-position', samples} about four times a
-// second, and {type: 'song-ended'}; after each controller, {type: 'values', values}.
+// second, and {type: 'song-ended'}; after a controller that moves parameters,
+// {type: 'moved', changes: [[param, raw], ...]}.
 class ZuTessloProcessor extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -42,11 +43,18 @@ class ZuTessloProcessor extends AudioWorkletProcessor {
   apply(event) {
     const { session } = this;
     switch (event.type) {
-      case 'midi':
+      case 'midi': {
+        // A controller may move a parameter: the page shows the values it moved.
+        const controller = (event.bytes[0] & 0xf0) === 0xb0;
+        const before = controller ? session.values() : null;
         session.midi(event.bytes[0], event.bytes[1] ?? 0, event.bytes[2] ?? 0);
-        // A controller may have moved a parameter: the page shows the values in force.
-        if ((event.bytes[0] & 0xf0) === 0xb0) this.port.postMessage({ type: 'values', values: session.values() });
+        if (controller) {
+          const changes = [];
+          session.values().forEach((raw, param) => { if (raw !== before[param]) changes.push([param, raw]); });
+          if (changes.length > 0) this.port.postMessage({ type: 'moved', changes });
+        }
         break;
+      }
       case 'set': session.setParameter(event.param, event.raw); break;
       case 'values': session.setValues(event.values); break;
       case 'dc': session.setDcFilter(event.on); break;
