@@ -44,13 +44,17 @@ double MultimodeFilter::cutoff_for(float env) const {
   return f;
 }
 
-void MultimodeFilter::process_block(float* block, int32_t count, float env) {
+double MultimodeFilter::coefficient(float env) const {
   const double f = cutoff_for(env);
   if (f != cutoff_seen_) {
     g_ = std::tan(kPi * f);  // pre-warped: the analogue cutoff lands on f after the bilinear map
     cutoff_seen_ = f;
   }
-  const double g = g_;
+  return g_;
+}
+
+void MultimodeFilter::process_block(float* block, int32_t count, float env) {
+  const double g = coefficient(env);
   const double q = settings_.emphasis.current;
   const double qg = q + g;
   const double two_qg = 2.0 * qg;

@@ -17,6 +17,13 @@ class MultimodeFilter {
   static constexpr double kDenormalGuard = 5e-6;
   static constexpr double kUnseen = std::numeric_limits<double>::quiet_NaN();
 
+  // The three states, in the filter's internal scale (table units times 2^-16).
+  struct State {
+    double prev_input;
+    double band;
+    double low;
+  };
+
   explicit MultimodeFilter(const FilterSettings& settings) : settings_(settings) {}
 
   // Key frequency in Hz for key tracking; the ceiling is 19000 Hz at this sample rate, at
@@ -29,6 +36,18 @@ class MultimodeFilter {
 
   // The cutoff in cycles per sample a block with this envelope value runs at.
   double cutoff_for(float env) const;
+
+  // The integrator gain g = tan(pi f) of a block with this envelope value: the one
+  // per-block coefficient besides the damping, which every voice shares.
+  double coefficient(float env) const;
+
+  State state() const { return {prev_input_, band_, low_}; }
+  // Takes states that ran on elsewhere, such as in a group of filters run side by side.
+  void set_state(const State& s) {
+    prev_input_ = s.prev_input;
+    band_ = s.band;
+    low_ = s.low;
+  }
 
   double key_frequency() const { return key_frequency_; }
   double max_cutoff() const { return max_cutoff_; }
@@ -58,6 +77,6 @@ class MultimodeFilter {
   mutable double key_factor_ = 1.0;
   mutable double depth_seen_ = kUnseen;
   mutable double env_factor_ = 1.0;
-  double cutoff_seen_ = kUnseen;
-  double g_ = 0.0;
+  mutable double cutoff_seen_ = kUnseen;
+  mutable double g_ = 0.0;
 };
