@@ -29,6 +29,27 @@ class Envelope {
   // the block's decay or release work begins. The rest of the block is then zeros.
   bool render_block(float* buf, int32_t count);
 
+  // The one stage a block runs in when it holds that stage throughout: value =
+  // float(value + (target - value) * coef) per sample. The release's value - value * coef
+  // is that step toward 0, operation for operation.
+  struct Course {
+    double target;
+    double coef;
+  };
+
+  // Whether a block of count samples runs every sample in the present stage: an attack
+  // that lasts the whole block, or a decay or release that has not finished.
+  bool holds_stage(int32_t count) const {
+    return stage_ == kAttack ? attack_left_ - count >= 0 : !(value_ < kSilenceThreshold);
+  }
+  Course course() const;
+  // Moves past a block of count samples that held its stage and was run elsewhere
+  // (holds_stage was true), ending at value.
+  void pass_block(int32_t count, float value) {
+    if (stage_ == kAttack) attack_left_ -= count;
+    value_ = value;
+  }
+
   int32_t stage() const { return stage_; }
   float value() const { return value_; }
   int32_t attack_left() const { return attack_left_; }
