@@ -1,0 +1,39 @@
+// Many envelopes run side by side for one block, each lane bit for bit an Envelope.
+#include "voice/envelope_lanes.h"
+
+#include <algorithm>
+
+static_assert(EnvelopeLanes::kMaxLanes % kLaneGroup == 0);
+
+EnvelopeLanes::EnvelopeLanes(SimdLevel level) : kernels_(&lane_kernels(level)) {}
+
+void EnvelopeLanes::begin(int32_t count) {
+  count_ = std::clamp(count, int32_t{0}, kChunkSize);
+  size_ = 0;
+}
+
+bool EnvelopeLanes::add(Envelope& env, float* block) {
+  if (size_ == kMaxLanes || !env.holds_stage(count_)) return false;
+  const Envelope::Course course = env.course();
+  envelopes_[size_] = &env;
+  blocks_[size_] = block;
+  values_[size_] = env.value();
+  targets_[size_] = course.target;
+  coefs_[size_] = course.coef;
+  ++size_;
+  return true;
+}
+
+void EnvelopeLanes::render() {
+  if (size_ == 0) return;
+  const int32_t lanes = (size_ + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
+  for (int32_t k = size_; k < lanes; ++k) {
+    blocks_[k] = spare_block_;
+    values_[k] = 0.0f;
+    targets_[k] = 0.0;
+    coefs_[k] = 0.0;
+  }
+  kernels_->envelope({values_, targets_, coefs_, blocks_, lanes, count_});
+  for (int32_t k = 0; k < size_; ++k) envelopes_[k]->pass_block(count_, values_[k]);
+  size_ = 0;
+}

@@ -1,0 +1,55 @@
+// The kernels that run many voices' filters and envelopes side by side, one per vector width.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/simd_level.h"
+
+// Every lane count handed to a kernel is a multiple of this, the widest vector's doubles;
+// callers pad with spare lanes.
+inline constexpr int32_t kLaneGroup = 4;
+
+// One chunk of filter work for a set of lanes. The plain record is all a kernel sees, so
+// that the kernels' translation units, built with their own instruction sets, share no
+// inline code with the rest of the engine.
+struct FilterLaneJob {
+  // The lanes' states, kLaneGroup-aligned arrays of `lanes` entries, updated in place.
+  double* prev_input;
+  double* band;
+  double* low;
+  // Sample i of lane k at samples[i * stride + k], in table units; filtered in place.
+  float* samples;
+  int32_t stride;
+  int32_t lanes;  // a multiple of kLaneGroup, at most stride
+  // g of sub-block s for lane k at coefficients[s * coefficient_stride + k].
+  const double* coefficients;
+  int32_t coefficient_stride;
+  int32_t sub_block;  // samples per coefficient update; the last sub-block may be shorter
+  int32_t count;      // samples, at most 32
+  double q;           // damping, shared by every lane
+  int32_t mode;       // 0 low-pass, 1 band-pass, 2 high-pass, anything else unfiltered
+};
+
+// One block of envelope work: every lane runs one stage for the whole block,
+// value = float(value + (target - value) * coef) per sample.
+struct EnvelopeLaneJob {
+  float* value;          // lanes' values, updated in place
+  const double* target;  // the stage's target, 0 for a release
+  const double* coef;
+  float* const* blocks;  // lane k writes blocks[k][0..count-1]
+  int32_t lanes;         // a multiple of kLaneGroup
+  int32_t count;         // samples, at most 32
+};
+
+struct LaneKernels {
+  void (*filter)(const FilterLaneJob& job);
+  void (*envelope)(const EnvelopeLaneJob& job);
+};
+
+// The kernels of the given level, or of the best available level below it.
+const LaneKernels& lane_kernels(SimdLevel level);
+
+// Each level's kernels, defined in a translation unit of its own.
+const LaneKernels& scalar_lane_kernels();
+const LaneKernels& sse2_lane_kernels();
+const LaneKernels& avx2_lane_kernels();

@@ -1,0 +1,50 @@
+// The lane kernels one lane at a time, in plain C++: the fallback without vector units.
+#include <cmath>
+
+#include "voice/envelope_lane_kernel.h"
+#include "voice/filter_lane_kernel.h"
+#include "voice/lane_kernels.h"
+#include "voice/wide_lanes.h"
+
+namespace {
+
+struct Scalar {
+  static constexpr int32_t kWidth = 1;
+  using Mask = bool;
+
+  double v;
+
+  static Scalar broadcast(double x) { return {x}; }
+  static Scalar load(const double* p) { return {*p}; }
+  static void store(double* p, Scalar a) { *p = a.v; }
+  static Scalar load_floats(const float* p) { return {static_cast<double>(*p)}; }
+  static void store_floats(float* p, Scalar a) { *p = static_cast<float>(a.v); }
+
+  friend Scalar operator+(Scalar a, Scalar b) { return {a.v + b.v}; }
+  friend Scalar operator-(Scalar a, Scalar b) { return {a.v - b.v}; }
+  friend Scalar operator*(Scalar a, Scalar b) { return {a.v * b.v}; }
+  friend Scalar operator/(Scalar a, Scalar b) { return {a.v / b.v}; }
+
+  // The vector units' rule: the second operand unless the first is strictly beyond it.
+  static Scalar max(Scalar a, Scalar b) { return {a.v > b.v ? a.v : b.v}; }
+  static Scalar min(Scalar a, Scalar b) { return {a.v < b.v ? a.v : b.v}; }
+  static Scalar abs(Scalar a) { return {std::fabs(a.v)}; }
+  static Scalar round_to_float(Scalar a) { return {static_cast<double>(static_cast<float>(a.v))}; }
+
+  static Mask le(Scalar a, Scalar b) { return a.v <= b.v; }
+  static Mask lt(Scalar a, Scalar b) { return a.v < b.v; }
+  static Mask eq(Scalar a, Scalar b) { return a.v == b.v; }
+  static Mask both(Mask a, Mask b) { return a && b; }
+  static Scalar select(Mask m, Scalar if_set, Scalar if_clear) { return m ? if_set : if_clear; }
+};
+
+using Four = Wide<Scalar, 4>;
+
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Scalar>(job); }
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar>(job); }
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope};
+
+}  // namespace
+
+const LaneKernels& scalar_lane_kernels() { return kKernels; }

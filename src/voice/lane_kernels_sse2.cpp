@@ -1,0 +1,56 @@
+// The lane kernels with SSE2, two doubles per register: every x86 build has them.
+#include <emmintrin.h>
+
+#include "voice/envelope_lane_kernel.h"
+#include "voice/filter_lane_kernel.h"
+#include "voice/lane_kernels.h"
+#include "voice/wide_lanes.h"
+
+namespace {
+
+// Unaligned loads and stores throughout, so no caller's alignment matters.
+struct Sse2 {
+  static constexpr int32_t kWidth = 2;
+  using Mask = __m128d;
+
+  __m128d v;
+
+  static Sse2 broadcast(double x) { return {_mm_set1_pd(x)}; }
+  static Sse2 load(const double* p) { return {_mm_loadu_pd(p)}; }
+  static void store(double* p, Sse2 a) { _mm_storeu_pd(p, a.v); }
+  static Sse2 load_floats(const float* p) {
+    return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+  }
+  static void store_floats(float* p, Sse2 a) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(a.v)));
+  }
+
+  friend Sse2 operator+(Sse2 a, Sse2 b) { return {_mm_add_pd(a.v, b.v)}; }
+  friend Sse2 operator-(Sse2 a, Sse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
+  friend Sse2 operator*(Sse2 a, Sse2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+  friend Sse2 operator/(Sse2 a, Sse2 b) { return {_mm_div_pd(a.v, b.v)}; }
+
+  static Sse2 max(Sse2 a, Sse2 b) { return {_mm_max_pd(a.v, b.v)}; }
+  static Sse2 min(Sse2 a, Sse2 b) { return {_mm_min_pd(a.v, b.v)}; }
+  static Sse2 abs(Sse2 a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
+  static Sse2 round_to_float(Sse2 a) { return {_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
+
+  static Mask le(Sse2 a, Sse2 b) { return _mm_cmple_pd(a.v, b.v); }
+  static Mask lt(Sse2 a, Sse2 b) { return _mm_cmplt_pd(a.v, b.v); }
+  static Mask eq(Sse2 a, Sse2 b) { return _mm_cmpeq_pd(a.v, b.v); }
+  static Mask both(Mask a, Mask b) { return _mm_and_pd(a, b); }
+  static Sse2 select(Mask m, Sse2 if_set, Sse2 if_clear) {
+    return {_mm_or_pd(_mm_and_pd(m, if_set.v), _mm_andnot_pd(m, if_clear.v))};
+  }
+};
+
+using Four = Wide<Sse2, 2>;
+
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Sse2>(job); }
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Four>(job); }
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope};
+
+}  // namespace
+
+const LaneKernels& sse2_lane_kernels() { return kKernels; }
