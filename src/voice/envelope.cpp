@@ -34,14 +34,6 @@ float fall(float value, double coef, float* buf, int32_t begin, int32_t end) {
 
 }  // namespace
 
-Envelope::Course Envelope::course() const {
-  switch (stage_) {
-    case kAttack: return {1.0, settings_.attack_coef};
-    case kDecay: return {settings_.sustain, settings_.decay_coef};
-    default: return {0.0, settings_.release_coef};
-  }
-}
-
 bool Envelope::render_block(float* buf, int32_t count) {
   int32_t begin = 0;
   if (stage_ == kAttack) {

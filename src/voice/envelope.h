@@ -42,7 +42,13 @@ class Envelope {
   bool holds_stage(int32_t count) const {
     return stage_ == kAttack ? attack_left_ - count >= 0 : !(value_ < kSilenceThreshold);
   }
-  Course course() const;
+  Course course() const {
+    switch (stage_) {
+      case kAttack: return {1.0, settings_.attack_coef};
+      case kDecay: return {settings_.sustain, settings_.decay_coef};
+      default: return {0.0, settings_.release_coef};
+    }
+  }
   // Moves past a block of count samples that held its stage and was run elsewhere
   // (holds_stage was true), ending at value.
   void pass_block(int32_t count, float value) {

@@ -2,6 +2,7 @@
 #include "voice/envelope_lanes.h"
 
 #include <algorithm>
+#include <cmath>
 
 static_assert(EnvelopeLanes::kMaxLanes % kLaneGroup == 0);
 
@@ -15,6 +16,12 @@ void EnvelopeLanes::begin(int32_t count) {
 bool EnvelopeLanes::add(Envelope& env, float* block) {
   if (size_ == kMaxLanes || !env.holds_stage(count_)) return false;
   const Envelope::Course course = env.course();
+  // What the lanes ask: every envelope whose settings came from the parameter bytes
+  // meets it; anything else (NaN too) keeps its own render.
+  if (!(course.target >= 0.0 && course.coef >= 0.0 && course.coef <= 1.0 && env.value() >= 0.0f) ||
+      std::signbit(env.value())) {
+    return false;
+  }
   envelopes_[size_] = &env;
   blocks_[size_] = block;
   values_[size_] = env.value();

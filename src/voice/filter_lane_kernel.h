@@ -10,7 +10,7 @@
 //   or out of double by the usual conversions), + - * / lane by lane, max and min with
 //   the instruction set's rule (the second operand when either is NaN, as maxpd), abs
 //   (the sign bit cleared), masks from le, lt, eq, their conjunction `both`, and
-//   select(mask, if_set, if_clear).
+//   select(mask, if_set, if_clear), and all(mask), whether every lane's mask is set.
 // Each lane does the IEEE operations of MultimodeFilter::process_block in its order, so
 // every lane's samples and states come out bit for bit as that filter's would.
 namespace filter_lane_kernel {
@@ -23,13 +23,13 @@ inline constexpr double kDenormalGuard = 5e-6;
 
 // fmin(fmax(s, -10), 10): NaN goes to -10, since max answers its second operand then.
 template <class D>
-D bound(D s) {
+[[gnu::always_inline]] inline D bound(D s) {
   return D::min(D::max(s, D::broadcast(-kStateBound)), D::broadcast(kStateBound));
 }
 
 // A state whose magnitude is below the guard becomes the positive guard value.
 template <class D>
-D guard(D s) {
+[[gnu::always_inline]] inline D guard(D s) {
   const D value = D::broadcast(kDenormalGuard);
   return D::select(D::lt(D::abs(s), value), value, s);
 }
@@ -70,9 +70,12 @@ void run_group(const FilterLaneJob& job, int32_t lane) {
       low = l;
       prev = x;
       // A lane far past its clamp goes back on it at once; the others keep their states.
+      // In the working range no lane is, and the branch costs one test.
       const auto in_range = D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
-      band = D::select(in_range, band, bound(band));
-      low = D::select(in_range, low, bound(low));
+      if (!D::all(in_range)) {
+        band = D::select(in_range, band, bound(band));
+        low = D::select(in_range, low, bound(low));
+      }
     }
     band = bound(band);
     low = bound(low);

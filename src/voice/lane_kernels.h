@@ -31,13 +31,17 @@ struct FilterLaneJob {
 };
 
 // One block of envelope work: every lane runs one stage for the whole block,
-// value = float(value + (target - value) * coef) per sample.
+// value = float(value + (target - value) * coef) per sample. Every lane starts at a value
+// of +0 or above with a target of 0 or above and a coefficient in 0..1, so that each
+// step stays at +0 or above, between the value and the target.
 struct EnvelopeLaneJob {
+  static constexpr int32_t kMaxLanes = 64;
+
   float* value;          // lanes' values, updated in place
   const double* target;  // the stage's target, 0 for a release
   const double* coef;
   float* const* blocks;  // lane k writes blocks[k][0..count-1]
-  int32_t lanes;         // a multiple of kLaneGroup
+  int32_t lanes;         // a multiple of kLaneGroup, at most kMaxLanes
   int32_t count;         // samples, at most 32
 };
 

@@ -41,11 +41,12 @@ struct Avx2 {
   static Avx2 select(Mask m, Avx2 if_set, Avx2 if_clear) {
     return {_mm256_blendv_pd(if_clear.v, if_set.v, m)};
   }
+  static bool all(Mask m) { return _mm256_movemask_pd(m) == 15; }
 };
 
-using Eight = Wide<Avx2, 2>;
+using Sixteen = Wide<Avx2, 4>;
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Eight, Avx2>(job); }
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Sixteen, Avx2>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(job); }
 
 constexpr LaneKernels kKernels{&run_filter, &run_envelope};

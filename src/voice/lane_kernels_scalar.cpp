@@ -36,6 +36,7 @@ struct Scalar {
   static Mask eq(Scalar a, Scalar b) { return a.v == b.v; }
   static Mask both(Mask a, Mask b) { return a && b; }
   static Scalar select(Mask m, Scalar if_set, Scalar if_clear) { return m ? if_set : if_clear; }
+  static bool all(Mask m) { return m; }
 };
 
 using Four = Wide<Scalar, 4>;

@@ -42,12 +42,13 @@ struct Sse2 {
   static Sse2 select(Mask m, Sse2 if_set, Sse2 if_clear) {
     return {_mm_or_pd(_mm_and_pd(m, if_set.v), _mm_andnot_pd(m, if_clear.v))};
   }
+  static bool all(Mask m) { return _mm_movemask_pd(m) == 3; }
 };
 
-using Four = Wide<Sse2, 2>;
+using Sixteen = Wide<Sse2, 8>;
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Sse2>(job); }
-void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Four>(job); }
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Sixteen, Sse2>(job); }
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(job); }
 
 constexpr LaneKernels kKernels{&run_filter, &run_envelope};
 

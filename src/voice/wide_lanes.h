@@ -2,13 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 // V is one vector type of a kernel translation unit (see filter_lane_kernel.h for what it
 // offers); Wide<V, N> offers the same for N of them side by side. Every operation works
-// on each part alone, so the results are those of V lane by lane.
+// on each part alone, so the results are those of V lane by lane. The parts are spelt
+// out by pack expansion rather than a loop, so that each stays a register of its own.
 template <class V, int N>
 struct Wide {
   static constexpr int32_t kWidth = V::kWidth * N;
+  using Parts = std::make_integer_sequence<int, N>;
 
   V part[N];
 
@@ -16,83 +19,103 @@ struct Wide {
     typename V::Mask part[N];
   };
 
-  static Wide broadcast(double x) {
-    Wide r;
-    for (int k = 0; k < N; ++k) r.part[k] = V::broadcast(x);
-    return r;
+  template <int... k>
+  [[gnu::always_inline]] static Wide broadcast(double x, std::integer_sequence<int, k...>) {
+    return {{(static_cast<void>(k), V::broadcast(x))...}};
   }
-  static Wide load(const double* p) {
-    Wide r;
-    for (int k = 0; k < N; ++k) r.part[k] = V::load(p + k * V::kWidth);
-    return r;
+  [[gnu::always_inline]] static Wide broadcast(double x) { return broadcast(x, Parts{}); }
+
+  template <int... k>
+  [[gnu::always_inline]] static Wide load(const double* p, std::integer_sequence<int, k...>) {
+    return {{V::load(p + k * V::kWidth)...}};
   }
-  static void store(double* p, Wide a) {
-    for (int k = 0; k < N; ++k) V::store(p + k * V::kWidth, a.part[k]);
+  [[gnu::always_inline]] static Wide load(const double* p) { return load(p, Parts{}); }
+
+  template <int... k>
+  [[gnu::always_inline]] static void store(double* p, Wide a, std::integer_sequence<int, k...>) {
+    (V::store(p + k * V::kWidth, a.part[k]), ...);
   }
-  static Wide load_floats(const float* p) {
-    Wide r;
-    for (int k = 0; k < N; ++k) r.part[k] = V::load_floats(p + k * V::kWidth);
-    return r;
+  [[gnu::always_inline]] static void store(double* p, Wide a) { store(p, a, Parts{}); }
+
+  template <int... k>
+  [[gnu::always_inline]] static Wide load_floats(const float* p, std::integer_sequence<int, k...>) {
+    return {{V::load_floats(p + k * V::kWidth)...}};
   }
-  static void store_floats(float* p, Wide a) {
-    for (int k = 0; k < N; ++k) V::store_floats(p + k * V::kWidth, a.part[k]);
+  [[gnu::always_inline]] static Wide load_floats(const float* p) { return load_floats(p, Parts{}); }
+
+  template <int... k>
+  [[gnu::always_inline]] static void store_floats(float* p, Wide a, std::integer_sequence<int, k...>) {
+    (V::store_floats(p + k * V::kWidth, a.part[k]), ...);
+  }
+  [[gnu::always_inline]] static void store_floats(float* p, Wide a) { store_floats(p, a, Parts{}); }
+
+  // Applies f part by part.
+  template <class F, int... k>
+  [[gnu::always_inline]] static Wide map(F f, Wide a, std::integer_sequence<int, k...>) {
+    return {{f(a.part[k])...}};
+  }
+  template <class F, int... k>
+  [[gnu::always_inline]] static Wide map(F f, Wide a, Wide b, std::integer_sequence<int, k...>) {
+    return {{f(a.part[k], b.part[k])...}};
+  }
+  template <class F, int... k>
+  [[gnu::always_inline]] static Mask compare(F f, Wide a, Wide b, std::integer_sequence<int, k...>) {
+    return {{f(a.part[k], b.part[k])...}};
   }
 
-  friend Wide operator+(Wide a, Wide b) {
-    for (int k = 0; k < N; ++k) a.part[k] = a.part[k] + b.part[k];
-    return a;
+  [[gnu::always_inline]] friend Wide operator+(Wide a, Wide b) {
+    return map([](V x, V y) { return x + y; }, a, b, Parts{});
   }
-  friend Wide operator-(Wide a, Wide b) {
-    for (int k = 0; k < N; ++k) a.part[k] = a.part[k] - b.part[k];
-    return a;
+  [[gnu::always_inline]] friend Wide operator-(Wide a, Wide b) {
+    return map([](V x, V y) { return x - y; }, a, b, Parts{});
   }
-  friend Wide operator*(Wide a, Wide b) {
-    for (int k = 0; k < N; ++k) a.part[k] = a.part[k] * b.part[k];
-    return a;
+  [[gnu::always_inline]] friend Wide operator*(Wide a, Wide b) {
+    return map([](V x, V y) { return x * y; }, a, b, Parts{});
   }
-  friend Wide operator/(Wide a, Wide b) {
-    for (int k = 0; k < N; ++k) a.part[k] = a.part[k] / b.part[k];
-    return a;
+  [[gnu::always_inline]] friend Wide operator/(Wide a, Wide b) {
+    return map([](V x, V y) { return x / y; }, a, b, Parts{});
   }
 
-  static Wide max(Wide a, Wide b) {
-    for (int k = 0; k < N; ++k) a.part[k] = V::max(a.part[k], b.part[k]);
-    return a;
+  [[gnu::always_inline]] static Wide max(Wide a, Wide b) {
+    return map([](V x, V y) { return V::max(x, y); }, a, b, Parts{});
   }
-  static Wide min(Wide a, Wide b) {
-    for (int k = 0; k < N; ++k) a.part[k] = V::min(a.part[k], b.part[k]);
-    return a;
+  [[gnu::always_inline]] static Wide min(Wide a, Wide b) {
+    return map([](V x, V y) { return V::min(x, y); }, a, b, Parts{});
   }
-  static Wide abs(Wide a) {
-    for (int k = 0; k < N; ++k) a.part[k] = V::abs(a.part[k]);
-    return a;
+  [[gnu::always_inline]] static Wide abs(Wide a) {
+    return map([](V x) { return V::abs(x); }, a, Parts{});
   }
-  static Wide round_to_float(Wide a) {
-    for (int k = 0; k < N; ++k) a.part[k] = V::round_to_float(a.part[k]);
-    return a;
+  [[gnu::always_inline]] static Wide round_to_float(Wide a) {
+    return map([](V x) { return V::round_to_float(x); }, a, Parts{});
   }
 
-  static Mask le(Wide a, Wide b) {
-    Mask m;
-    for (int k = 0; k < N; ++k) m.part[k] = V::le(a.part[k], b.part[k]);
-    return m;
+  [[gnu::always_inline]] static Mask le(Wide a, Wide b) {
+    return compare([](V x, V y) { return V::le(x, y); }, a, b, Parts{});
   }
-  static Mask lt(Wide a, Wide b) {
-    Mask m;
-    for (int k = 0; k < N; ++k) m.part[k] = V::lt(a.part[k], b.part[k]);
-    return m;
+  [[gnu::always_inline]] static Mask lt(Wide a, Wide b) {
+    return compare([](V x, V y) { return V::lt(x, y); }, a, b, Parts{});
   }
-  static Mask eq(Wide a, Wide b) {
-    Mask m;
-    for (int k = 0; k < N; ++k) m.part[k] = V::eq(a.part[k], b.part[k]);
-    return m;
+  [[gnu::always_inline]] static Mask eq(Wide a, Wide b) {
+    return compare([](V x, V y) { return V::eq(x, y); }, a, b, Parts{});
   }
-  static Mask both(Mask a, Mask b) {
-    for (int k = 0; k < N; ++k) a.part[k] = V::both(a.part[k], b.part[k]);
-    return a;
+
+  template <int... k>
+  [[gnu::always_inline]] static Mask both(Mask a, Mask b, std::integer_sequence<int, k...>) {
+    return {{V::both(a.part[k], b.part[k])...}};
   }
-  static Wide select(Mask m, Wide if_set, Wide if_clear) {
-    for (int k = 0; k < N; ++k) if_set.part[k] = V::select(m.part[k], if_set.part[k], if_clear.part[k]);
-    return if_set;
+  [[gnu::always_inline]] static Mask both(Mask a, Mask b) { return both(a, b, Parts{}); }
+
+  template <int... k>
+  [[gnu::always_inline]] static Wide select(Mask m, Wide if_set, Wide if_clear, std::integer_sequence<int, k...>) {
+    return {{V::select(m.part[k], if_set.part[k], if_clear.part[k])...}};
   }
+  [[gnu::always_inline]] static Wide select(Mask m, Wide if_set, Wide if_clear) {
+    return select(m, if_set, if_clear, Parts{});
+  }
+
+  template <int... k>
+  [[gnu::always_inline]] static bool all(Mask m, std::integer_sequence<int, k...>) {
+    return (V::all(m.part[k]) && ...);
+  }
+  [[gnu::always_inline]] static bool all(Mask m) { return all(m, Parts{}); }
 };

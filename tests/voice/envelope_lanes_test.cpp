@@ -34,6 +34,10 @@ void vary_settings(Random& rng, EnvelopeSettings& s) {
   if (rng.chance(5)) s.decay_coef = 1.0f;
   if (rng.chance(5)) s.release_coef = 1.0f;
   if (rng.chance(5)) s.sustain = 128.0f / 127.0f;
+  // Fields no parameter byte gives, which must keep their envelopes out of the lanes.
+  if (rng.chance(2)) s.sustain = -0.25f;
+  if (rng.chance(2)) s.release_coef = 1.5f;
+  if (rng.chance(1)) s.decay_coef = std::numeric_limits<float>::quiet_NaN();
 }
 
 struct Coverage {
@@ -139,23 +143,41 @@ TEST_P(EnvelopeLanesTest, EveryLaneMatchesTheEnvelopeBitForBit) {
   EXPECT_GT(seen.held_still, 1000);
 }
 
-// A step that leaves the value equal keeps its bits: -0 stays -0 where the step itself
-// gives +0, as the envelope's own render keeps the value it has once it stops moving.
-TEST_P(EnvelopeLanesTest, ValueAtRestKeepsItsBits) {
-  const float smallest = -std::numeric_limits<float>::denorm_min();
-  float value[kLaneGroup] = {smallest, 0.5f, 0.0f, 1.0f};
-  const double target[kLaneGroup] = {0.0, 0.5, 0.0, 1.0};
-  const double coef[kLaneGroup] = {0.5, 0.25, 0.5, 0.0};
-  float out[kLaneGroup][32];
-  float* blocks[kLaneGroup] = {out[0], out[1], out[2], out[3]};
-  lane_kernels(GetParam()).envelope({value, target, coef, blocks, kLaneGroup, 4});
-  // Half the smallest subnormal rounds to -0; from -0 the step gives +0, which is equal.
-  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(bits(out[0][i]), bits(-0.0f)) << i;
-  EXPECT_EQ(bits(value[0]), bits(-0.0f));
-  for (int32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(out[1][i], 0.5f);
-    EXPECT_EQ(bits(out[2][i]), bits(0.0f));
-    EXPECT_EQ(out[3][i], 1.0f);
+// The lanes take only envelopes whose every step stays at +0 or above, between value and
+// target; any other settings (set outright, as no parameter byte can) keep the envelope's
+// own render, which holds a value at rest with its bits, -0 included.
+TEST_P(EnvelopeLanesTest, SettingsOutsideTheLanesRangeKeepTheirOwnRender) {
+  const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float sustain;
+    float decay_coef;
+    bool in_lanes;
+  };
+  const Case cases[] = {{0.5f, 0.25f, true},   {0.25f, 1.0f, true},   {-0.0f, 0.5f, true},
+                        {-0.5f, 0.25f, false}, {0.5f, 1.5f, false},   {0.5f, -0.25f, false},
+                        {kNaNf, 0.25f, false}, {0.5f, kNaNf, false}};
+  for (const Case& c : cases) {
+    EnvelopeSettings s;
+    s.attack_length = 2;
+    s.attack_coef = 0.5f;
+    s.sustain = c.sustain;
+    s.decay_coef = c.decay_coef;
+    Envelope env(s);
+    Envelope twin(s);
+    env.start();
+    twin.start();
+    std::array<float, 32> block{};
+    std::array<float, 32> want{};
+    env.render_block(block.data(), 3);  // the attack to 0.75, then one decay step
+    twin.render_block(want.data(), 3);
+    EnvelopeLanes lanes(GetParam());
+    lanes.begin(32);
+    const bool taken = lanes.add(env, block.data());
+    EXPECT_EQ(taken, c.in_lanes) << c.sustain << " " << c.decay_coef;
+    if (!taken) env.render_block(block.data(), 32);
+    lanes.render();
+    twin.render_block(want.data(), 32);
+    for (size_t i = 0; i < 32; ++i) EXPECT_EQ(bits(block[i]), bits(want[i])) << c.sustain << " " << i;
   }
 }
 

@@ -258,6 +258,7 @@ struct Reciprocal {
   static Mask lt(Reciprocal a, Reciprocal b) { return a.v < b.v; }
   static Mask both(Mask a, Mask b) { return a && b; }
   static Reciprocal select(Mask m, Reciprocal if_set, Reciprocal if_clear) { return m ? if_set : if_clear; }
+  static bool all(Mask m) { return m; }
 };
 
 void reciprocal_filter(const FilterLaneJob& job) {
