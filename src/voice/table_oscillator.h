@@ -41,25 +41,11 @@ class TableOscillator {
   int32_t ring(int slot) const { return pending_[(slot - ring_pos_) & (kRingSize - 1)]; }
 
  private:
-  // The ring unrolled for one block: entry k is output k samples from the block's start.
-  // Held values and step corrections accumulate apart, the corrections of a step at
-  // sample i in lane i mod 2, so that the updates of neighbouring samples, which overlap,
-  // never wait for each other's stores. All sums are exact: the split changes no result.
-  static constexpr int kLanes = 2;
-  struct Line {
-    static constexpr int kLength = kChunkSize + kRingSize;
-    int32_t seed[kLength];
-    int32_t correction[kLanes][kLength];
-
-    int32_t at(int32_t k) const {
-      int32_t sum = seed[k];
-      for (int lane = 0; lane < kLanes; ++lane) sum += correction[lane][k];
-      return sum;
-    }
-  };
-
-  void play(Line& line, int32_t count, uint32_t increment, const WaveTable& table);
-  void fall_silent(Line& line, int32_t count);
+  // seed[16 + i] receives the held value after sample i, times 256; corrections[k] the
+  // sum of the step corrections for the output k samples from the block's start,
+  // k < count + 16.
+  void play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment, const WaveTable& table);
+  void fall_silent(int32_t* seed, int32_t* corrections, int32_t count);
 
   const OscillatorSettings& settings_;
   double frequency_ = 0.0;  // Hz

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "params/oscillator_settings.h"
+#include "previous_oscillator.h"
 #include "test_tables.h"
 #include "voice/oscillator_pair.h"
 #include "voice/step_kernel.h"
@@ -289,6 +290,45 @@ TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
     }
     ASSERT_EQ(osc.ring_pos(), model.pos);
     for (int slot = 0; slot < 16; ++slot) ASSERT_EQ(osc.ring(slot), model.ring[slot]) << block;
+  }
+}
+
+// The block loop with pre-shifted kernel rows against the loop it replaced: random block
+// lengths, increments over every level, table swaps, spells of silence, and frequencies
+// too slow or too fast to play. Every sample and the whole state agree to the bit.
+TEST_F(TableOscillatorTest, PreShiftedRowsPlayThePreviousLoopsBits) {
+  WaveTable other{};
+  voice_test::fill_saw(table_, 8192.0);
+  // Full-scale steps from one sample to the next: the largest d the kernel meets.
+  for (int16_t& s : other.samples) s = (&s - other.samples) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
+  TableOscillator osc(settings_);
+  voice_test::PreviousOscillator previous(settings_);
+  uint32_t seed = 2024;
+  std::array<float, 70> got{};
+  std::array<float, 70> want{};
+  for (int block = 0; block < 40000; ++block) {
+    seed = seed * 1664525u + 1013904223u;
+    const int count = static_cast<int>(seed >> 26) + (block % 7 == 0 ? 6 : 0);  // 0..69
+    const int kind = static_cast<int>((seed >> 8) & 31);
+    const uint32_t increment = std::max(1u, (seed >> 1) >> (seed & 7));
+    double frequency = increment;
+    if (kind == 0) frequency = 3.0e9;  // silence
+    if (kind == 1) frequency = 20.0;   // too slow: the least increment
+    if (kind == 2) frequency = -static_cast<double>(increment);
+    settings_.table = (block / 64) % 3 == 0 ? &other : &table_;
+    if (kind == 3) settings_.table = nullptr;
+    osc.set_frequency(frequency);
+    previous.set_frequency(frequency);
+    osc.render_block(got.data(), count);
+    previous.render_block(want.data(), count);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << "block " << block << " sample " << i;
+    }
+    ASSERT_EQ(osc.phase(), previous.phase()) << block;
+    ASSERT_EQ(osc.last_index(), previous.last_index()) << block;
+    ASSERT_EQ(osc.last_value(), previous.last_value()) << block;
+    ASSERT_EQ(osc.ring_pos(), previous.ring_pos()) << block;
+    for (int slot = 0; slot < 16; ++slot) ASSERT_EQ(osc.ring(slot), previous.ring(slot)) << block;
   }
 }
 

@@ -1,5 +1,6 @@
-// Speed of the filters and envelopes of 16 voices side by side in lanes, against each
-// voice's own, in ns per voice and sample.
+// Speed of the voice's parts, each beside the code it replaces: the filters and envelopes
+// of 16 voices in lanes against each voice's own, in ns per voice and sample, and one
+// oscillator against its previous loop, in ns per sample.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,13 +9,17 @@
 #include <memory>
 #include <vector>
 
+#include "previous_oscillator.h"
 #include "voice/envelope.h"
 #include "voice/envelope_lanes.h"
 #include "voice/envelope_settings.h"
 #include "voice/filter_lanes.h"
 #include "voice/filter_settings.h"
 #include "voice/multimode_filter.h"
+#include "voice/phase_scale.h"
 #include "voice/simd_level.h"
+#include "voice/table_oscillator.h"
+#include "wavesynth/wave_table.h"
 
 namespace {
 
@@ -191,10 +196,45 @@ void BM_EnvelopeLanes(benchmark::State& state) {
   count_voice_samples(state, chunks);
 }
 
+// One oscillator at 110, 440 and 1760 Hz at 44100 Hz, on a table of two partials per
+// level, in blocks of 32.
+template <class Oscillator>
+void run_oscillator(benchmark::State& state) {
+  phase_scale = 4294967296.0 / 44100.0;
+  WaveTable table{};
+  for (int level = 0; level < kTableLevels; ++level) {
+    const int n = kTableSlots >> level;
+    for (int i = 0; i < n; ++i) {
+      const double x = 6.283185307179586 * i / n;
+      table.level(level)[i] = static_cast<int16_t>(8000.0 * std::sin(x) + 3000.0 * std::sin(5.0 * x));
+    }
+  }
+  OscillatorSettings settings;
+  settings.table = &table;
+  Oscillator osc(settings);
+  osc.set_frequency(static_cast<double>(state.range(0)));
+  std::array<float, kChunk> out{};
+  int64_t samples = 0;
+  for (auto _ : state) {
+    for (int32_t c = 0; c < kChunksPerRound; ++c) {
+      osc.render_block(out.data(), kChunk);
+      benchmark::DoNotOptimize(out.data());
+    }
+    samples += kChunksPerRound * kChunk;
+  }
+  state.counters["per_sample"] = benchmark::Counter(static_cast<double>(samples),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_OscillatorPrevious(benchmark::State& state) { run_oscillator<voice_test::PreviousOscillator>(state); }
+void BM_Oscillator(benchmark::State& state) { run_oscillator<TableOscillator>(state); }
+
 constexpr int64_t kScalar = static_cast<int64_t>(SimdLevel::kScalar);
 constexpr int64_t kSse2 = static_cast<int64_t>(SimdLevel::kSse2);
 constexpr int64_t kAvx2 = static_cast<int64_t>(SimdLevel::kAvx2);
 
+BENCHMARK(BM_OscillatorPrevious)->ArgName("hz")->Arg(110)->Arg(440)->Arg(1760);
+BENCHMARK(BM_Oscillator)->ArgName("hz")->Arg(110)->Arg(440)->Arg(1760);
 BENCHMARK(BM_FilterPerVoice);
 BENCHMARK(BM_FilterLanes)
     ->ArgNames({"level", "coefficients"})
