@@ -339,8 +339,9 @@ TEST_F(TableOscillatorTest, MissingTablePlaysSilence) {
   for (const float s : render(osc, 100)) EXPECT_EQ(s, 0.0f);
 }
 
-// The pair adds the double oscillator at the level as a float; at a level of exactly 0 the
-// double oscillator stands still and later resumes where it stopped.
+// The pair adds the double oscillator at the level as a float, the product kept exact in
+// double and the sum rounded once; at a level of exactly 0 the double oscillator stands
+// still and later resumes where it stopped.
 TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
   voice_test::fill_saw(table_, 8192.0);
   OscillatorPair pair(settings_);
@@ -350,7 +351,8 @@ TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
   main_ref.set_frequency(3.1e7);
   double_ref.set_frequency(4.3e7);
 
-  const double levels[] = {0.0, 0.3, 0.0, 0.0, 0.7};
+  const double levels[] = {0.0, 0.3, 0.0, 0.0, 0.7, 0.3, 0.7, 0.3};
+  int rounded_differently = 0;  // samples where a float product first would differ
   std::array<float, 32> out{};
   std::array<float, 32> main_out{};
   std::array<float, 32> double_out{};
@@ -367,9 +369,12 @@ TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
     double_ref.render_block(double_out.data(), 32);
     const auto gain = static_cast<float>(level);
     for (size_t i = 0; i < 32; ++i) {
-      EXPECT_EQ(out[i], main_out[i] + gain * double_out[i]) << "level " << level << " at " << i;
+      const auto once = static_cast<float>(main_out[i] + static_cast<double>(gain) * double_out[i]);
+      EXPECT_EQ(out[i], once) << "level " << level << " at " << i;
+      rounded_differently += once != main_out[i] + gain * double_out[i] ? 1 : 0;
     }
   }
+  EXPECT_GT(rounded_differently, 0);
 }
 
 TEST(OscillatorPairNote, BaseNoteSetsTheNoteFrequency) {
