@@ -3,6 +3,8 @@
 // This file is compiled with -mavx2: it includes nothing with inline code of its own
 // that the rest of the engine shares, so no AVX2 instruction leaks into code the linker
 // could pick for a CPU without them.
+#if defined(__AVX2__) && defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include "voice/envelope_lane_kernel.h"
@@ -54,3 +56,5 @@ constexpr LaneKernels kKernels{&run_filter, &run_envelope};
 }  // namespace
 
 const LaneKernels& avx2_lane_kernels() { return kKernels; }
+
+#endif

@@ -1,4 +1,6 @@
 // The lane kernels with SSE2, two doubles per register: every x86 build has them.
+#if defined(__SSE2__)
+
 #include <emmintrin.h>
 
 #include "voice/envelope_lane_kernel.h"
@@ -55,3 +57,5 @@ constexpr LaneKernels kKernels{&run_filter, &run_envelope};
 }  // namespace
 
 const LaneKernels& sse2_lane_kernels() { return kKernels; }
+
+#endif

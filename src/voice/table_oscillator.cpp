@@ -1,7 +1,9 @@
 // Band-limited playback of one wave table with a step-correction kernel.
 #include "voice/table_oscillator.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -28,7 +30,8 @@ constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the
 // slots b .. b + 15 of the window, b = i mod 4.
 constexpr int32_t kGroup = 4;
 constexpr int kWindowSlots = kKernelTaps + kGroup;
-constexpr int kWindowVectors = kWindowSlots / 4;  // four 32-bit slots per SSE2 register
+
+#if defined(__SSE2__)
 
 // The kernel pre-shifted for each b, as pairs (K - 16384, 16384) of 16-bit numbers: one
 // multiply-add of a pair with (d, d) gives K d exactly, and K - 16384 fits 16 bits. The
@@ -62,6 +65,8 @@ static_assert(kernel_splits_into_pairs());
 
 // Laid out at compile time from the constant kernel: 20 KB.
 constexpr ShiftedRows kShiftedRows = make_shifted_rows();
+
+constexpr int kWindowVectors = kWindowSlots / 4;  // four 32-bit slots per SSE2 register
 
 // The window of corrections, four slots per register, the first register being the
 // present group of four samples. A local of the block loop, so that it stays in registers.
@@ -101,6 +106,30 @@ struct Window {
     }(Vectors{});
   }
 };
+
+#else
+
+// Without SSE2, the same window slot by slot, with the kernel as it stands.
+struct Window {
+  int32_t slots[kWindowSlots];
+
+  void add_step(int32_t i, uint32_t j, int32_t d) {
+    int32_t* const at = slots + (i & (kGroup - 1));
+    for (int t = 0; t < kKernelTaps; ++t) at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
+  }
+
+  void next_group(int32_t* done) {
+    std::copy(slots, slots + kGroup, done);
+    std::copy(slots + kGroup, slots + kWindowSlots, slots);
+    std::fill(slots + kWindowSlots - kGroup, slots + kWindowSlots, 0);
+  }
+
+  void finish(int32_t* corrections, int32_t count) const {
+    std::copy(slots, slots + kWindowSlots, corrections + count / kGroup * kGroup);
+  }
+};
+
+#endif
 
 }  // namespace
 
