@@ -1,5 +1,6 @@
 # Fails unless the objects define exactly one symbol that other objects can see, EXPECTED:
-# a weak or global definition of anything else could be the copy the linker keeps.
+# a weak or global definition of anything else could be the copy the linker keeps. The
+# unwinder's DW.ref words are left out: each holds an address, the same in every object.
 #   cmake -DNM=nm -DOBJECTS=a.o;b.o -DEXPECTED=symbol -P defined_symbols.cmake
 execute_process(COMMAND ${NM} --defined-only --extern-only --format=posix ${OBJECTS}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -10,7 +11,7 @@ string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(defined "")
 foreach(line IN LISTS lines)
   # posix format: "name type value size"; file headers end with a colon.
-  if(line MATCHES ":$")
+  if(line MATCHES ":$" OR line MATCHES "^DW\\.ref\\.")
     continue()
   endif()
   string(REGEX MATCH "^[^ ]+" name "${line}")
