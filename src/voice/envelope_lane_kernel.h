@@ -7,23 +7,20 @@
 #include <xmmintrin.h>
 #endif
 
-#include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
 
-// D is a vector of doubles as filter_lane_kernel.h describes, with round_to_float, the
-// double rounded to the nearest float and back.
+// D is a vector of doubles as filter_lane_kernel.h describes.
 // Each lane does the IEEE operations of Envelope::render_block in its one stage, so every
 // value comes out bit for bit as the envelope's own would, given what EnvelopeLaneJob
 // asks of the lanes: then a step that leaves the value equal leaves its bits too, and the
 // envelope's own rule of keeping a value that has come to rest needs no test here.
 namespace envelope_lane_kernel {
 
-// Copies the rows of a group (row i holds the lanes' values after step i) into the
-// lanes' blocks, four lanes by four samples at a time where the vector unit can.
 // Copies four lanes of the rows (row i holds every lane's value after step i, `stride`
 // floats apart) into their blocks, by tiles of four samples where the vector unit can.
-[[gnu::always_inline]] inline void scatter(const float* rows, int32_t stride, float* const* blocks,
-                                           int32_t count) {
+// A template of D, as everything here, so that each instruction set keeps its own copy.
+template <class D>
+void scatter(const float* rows, int32_t stride, float* const* blocks, int32_t count) {
   int32_t i = 0;
 #if defined(__SSE__)
   for (; i + 4 <= count; i += 4) {
@@ -65,10 +62,9 @@ void run_rows(const EnvelopeLaneJob& job, float* rows) {
 // D's width divides kLaneGroup.
 template <class D>
 void run(const EnvelopeLaneJob& job) {
-  float rows[kChunkSize * EnvelopeLaneJob::kMaxLanes];
-  run_rows<D>(job, rows);
+  run_rows<D>(job, job.rows);
   for (int32_t lane = 0; lane < job.lanes; lane += kLaneGroup) {
-    scatter(rows + lane, job.lanes, job.blocks + lane, job.count);
+    scatter<D>(job.rows + lane, job.lanes, job.blocks + lane, job.count);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 static_assert(EnvelopeLanes::kMaxLanes % kLaneGroup == 0);
+static_assert(EnvelopeLanes::kMaxLanes <= EnvelopeLaneJob::kMaxLanes);
 
 EnvelopeLanes::EnvelopeLanes(SimdLevel level) : kernels_(&lane_kernels(level)) {}
 
@@ -40,7 +41,7 @@ void EnvelopeLanes::render() {
     targets_[k] = 0.0;
     coefs_[k] = 0.0;
   }
-  kernels_->envelope({values_, targets_, coefs_, blocks_, lanes, count_});
+  kernels_->envelope({values_, targets_, coefs_, blocks_, rows_, lanes, count_});
   for (int32_t k = 0; k < size_; ++k) envelopes_[k]->pass_block(count_, values_[k]);
   size_ = 0;
 }

@@ -11,7 +11,7 @@
 // Collects, for one block length, the envelopes whose block stays in one stage, runs
 // them together and moves each on as its own render_block would. An envelope whose
 // attack ends inside the block, or that has finished, keeps its own render_block.
-// Lives in the machine: about 2 KB.
+// Lives in the machine: about 10 KB.
 class EnvelopeLanes {
  public:
   static constexpr int32_t kMaxLanes = 64;  // the four envelopes of 16 voices
@@ -45,4 +45,5 @@ class EnvelopeLanes {
   alignas(32) double targets_[kMaxLanes] = {};
   alignas(32) double coefs_[kMaxLanes] = {};
   float spare_block_[kChunkSize] = {};  // where spare lanes write
+  float rows_[kChunkSize * kMaxLanes] = {};  // the kernel's work: every lane's value by step
 };

@@ -9,12 +9,14 @@
 //   broadcast, load, store (doubles), load_floats, store_floats (D::kWidth floats, in
 //   or out of double by the usual conversions), + - * / lane by lane, max and min with
 //   the instruction set's rule (the second operand when either is NaN, as maxpd), abs
-//   (the sign bit cleared), masks from le, lt, eq, their conjunction `both`, and
+//   (the sign bit cleared), masks from le and lt, their conjunction `both`,
 //   select(mask, if_set, if_clear), and all(mask), whether every lane's mask is set.
 // Each lane does the IEEE operations of MultimodeFilter::process_block in its order, so
 // every lane's samples and states come out bit for bit as that filter's would.
 namespace filter_lane_kernel {
 
+// MultimodeFilter's constants; filter_lanes.cpp checks that they agree. The kernels'
+// translation units see no more of the engine than lane_kernels.h.
 inline constexpr double kInputScale = 1.0 / 65536.0;  // table units to the filter's scale
 inline constexpr double kOutputScale = 65536.0;
 inline constexpr double kStateBound = 10.0;

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "voice/filter_lane_kernel.h"
 #include "voice/voice.h"
 
 static_assert(FilterLanes::kSubBlock == Voice::kFilterStep);
+static_assert(filter_lane_kernel::kStateBound == MultimodeFilter::kStateBound);
+static_assert(filter_lane_kernel::kRunawayBound == MultimodeFilter::kRunawayBound);
+static_assert(filter_lane_kernel::kDenormalGuard == MultimodeFilter::kDenormalGuard);
 static_assert(FilterLanes::kMaxLanes % kLaneGroup == 0);
 
 FilterLanes::FilterLanes(SimdLevel level) : kernels_(&lane_kernels(level)) {}

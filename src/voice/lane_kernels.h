@@ -41,6 +41,7 @@ struct EnvelopeLaneJob {
   const double* target;  // the stage's target, 0 for a release
   const double* coef;
   float* const* blocks;  // lane k writes blocks[k][0..count-1]
+  float* rows;           // room for count * lanes floats, the kernel's own
   int32_t lanes;         // a multiple of kLaneGroup, at most kMaxLanes
   int32_t count;         // samples, at most 32
 };

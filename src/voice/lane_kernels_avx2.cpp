@@ -34,11 +34,9 @@ struct Avx2 {
   static Avx2 max(Avx2 a, Avx2 b) { return {_mm256_max_pd(a.v, b.v)}; }
   static Avx2 min(Avx2 a, Avx2 b) { return {_mm256_min_pd(a.v, b.v)}; }
   static Avx2 abs(Avx2 a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
-  static Avx2 round_to_float(Avx2 a) { return {_mm256_cvtps_pd(_mm256_cvtpd_ps(a.v))}; }
 
   static Mask le(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ); }
   static Mask lt(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ); }
-  static Mask eq(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ); }
   static Mask both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
   static Avx2 select(Mask m, Avx2 if_set, Avx2 if_clear) {
     return {_mm256_blendv_pd(if_clear.v, if_set.v, m)};
@@ -46,7 +44,7 @@ struct Avx2 {
   static bool all(Mask m) { return _mm256_movemask_pd(m) == 15; }
 };
 
-using Sixteen = Wide<Avx2, 4>;
+using Sixteen = WideLanes<Avx2, 4>;
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Sixteen, Avx2>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(job); }

@@ -29,17 +29,15 @@ struct Scalar {
   static Scalar max(Scalar a, Scalar b) { return {a.v > b.v ? a.v : b.v}; }
   static Scalar min(Scalar a, Scalar b) { return {a.v < b.v ? a.v : b.v}; }
   static Scalar abs(Scalar a) { return {std::fabs(a.v)}; }
-  static Scalar round_to_float(Scalar a) { return {static_cast<double>(static_cast<float>(a.v))}; }
 
   static Mask le(Scalar a, Scalar b) { return a.v <= b.v; }
   static Mask lt(Scalar a, Scalar b) { return a.v < b.v; }
-  static Mask eq(Scalar a, Scalar b) { return a.v == b.v; }
   static Mask both(Mask a, Mask b) { return a && b; }
   static Scalar select(Mask m, Scalar if_set, Scalar if_clear) { return m ? if_set : if_clear; }
   static bool all(Mask m) { return m; }
 };
 
-using Four = Wide<Scalar, 4>;
+using Four = WideLanes<Scalar, 4>;
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Scalar>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar>(job); }

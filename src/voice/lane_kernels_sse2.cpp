@@ -35,11 +35,9 @@ struct Sse2 {
   static Sse2 max(Sse2 a, Sse2 b) { return {_mm_max_pd(a.v, b.v)}; }
   static Sse2 min(Sse2 a, Sse2 b) { return {_mm_min_pd(a.v, b.v)}; }
   static Sse2 abs(Sse2 a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
-  static Sse2 round_to_float(Sse2 a) { return {_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
 
   static Mask le(Sse2 a, Sse2 b) { return _mm_cmple_pd(a.v, b.v); }
   static Mask lt(Sse2 a, Sse2 b) { return _mm_cmplt_pd(a.v, b.v); }
-  static Mask eq(Sse2 a, Sse2 b) { return _mm_cmpeq_pd(a.v, b.v); }
   static Mask both(Mask a, Mask b) { return _mm_and_pd(a, b); }
   static Sse2 select(Mask m, Sse2 if_set, Sse2 if_clear) {
     return {_mm_or_pd(_mm_and_pd(m, if_set.v), _mm_andnot_pd(m, if_clear.v))};
@@ -47,7 +45,7 @@ struct Sse2 {
   static bool all(Mask m) { return _mm_movemask_pd(m) == 3; }
 };
 
-using Sixteen = Wide<Sse2, 8>;
+using Sixteen = WideLanes<Sse2, 8>;
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Sixteen, Sse2>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(job); }

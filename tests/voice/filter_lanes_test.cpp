@@ -262,7 +262,7 @@ struct Reciprocal {
 };
 
 void reciprocal_filter(const FilterLaneJob& job) {
-  filter_lane_kernel::run<Wide<Reciprocal, 4>, Reciprocal>(job);
+  filter_lane_kernel::run<WideLanes<Reciprocal, 4>, Reciprocal>(job);
 }
 
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
