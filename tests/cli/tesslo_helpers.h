@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,11 +30,13 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 }
 
 // A fresh, empty directory for one test.
-// Named after the running test, so that tests running side by side (ctest -j, the cases
-// of a parameterised test) never share a directory.
+// Named after the running test and the build that runs it, so that tests running side
+// by side (ctest -j, the cases of a parameterised test, the test runs of other builds and
+// checkouts on the same machine) never share a directory, while a rerun reuses its own.
 inline std::filesystem::path fresh_directory(const std::string& name) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string unique = "tesslo_" + name;
+  const size_t build = std::hash<std::string>{}(TESSLO_PROGRAM);
+  std::string unique = "tesslo_" + std::to_string(build % 1000000007u) + "_" + name;
   if (test != nullptr) unique += std::string("_") + test->test_suite_name() + "_" + test->name();
   for (char& c : unique) {
     if (c == '/') c = '_';
