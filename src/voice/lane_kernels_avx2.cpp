@@ -44,9 +44,9 @@ struct Avx2 {
   static bool all(Mask m) { return _mm256_movemask_pd(m) == 15; }
 };
 
-using Sixteen = WideLanes<Avx2, 4>;
+using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Sixteen, Avx2>(job); }
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Avx2>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(job); }
 
 constexpr LaneKernels kKernels{&run_filter, &run_envelope};

@@ -45,9 +45,15 @@ struct Sse2 {
   static bool all(Mask m) { return _mm_movemask_pd(m) == 3; }
 };
 
-using Sixteen = WideLanes<Sse2, 8>;
+// As many filter lanes per pass as the registers hold without spilling the states much:
+// 16 on x86-64 with its 16 vector registers, 8 on 32-bit x86 with its 8.
+#if defined(__x86_64__)
+using FilterPass = WideLanes<Sse2, 8>;
+#else
+using FilterPass = WideLanes<Sse2, 4>;
+#endif
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Sixteen, Sse2>(job); }
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Sse2>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(job); }
 
 constexpr LaneKernels kKernels{&run_filter, &run_envelope};
