@@ -2,7 +2,6 @@
 #include "voice/filter_lanes.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "voice/filter_lane_kernel.h"
 #include "voice/voice.h"
@@ -23,7 +22,6 @@ void FilterLanes::set_lane_count(int32_t count) {
     prev_input_[k] = band_[k] = low_[k] = 0.0;
     for (int32_t s = 0; s < kSubBlocks; ++s) coefficients_[s][k] = 0.0;
   }
-  std::fill(std::begin(samples_), std::end(samples_), 0.0f);
 }
 
 void FilterLanes::load(int32_t lane, const MultimodeFilter::State& s) {
