@@ -88,8 +88,8 @@ void BM_FilterPerVoice(benchmark::State& state) {
   count_voice_samples(state, chunks);
 }
 
-// The lanes with each voice's coefficients worked out per sub-block by its own filter,
-// and with each voice's block copied in and out of the interleaved chunk.
+// The lanes, each voice's block copied into the interleaved chunk; with coefficients 1,
+// each voice's coefficients worked out per sub-block by its own filter as well.
 void BM_FilterLanes(benchmark::State& state) {
   const auto level = static_cast<SimdLevel>(state.range(0));
   const bool coefficients = state.range(1) != 0;
