@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "envelope_bytes.h"
 #include "previous_oscillator.h"
+#include "params/envelope_settings.h"
+#include "params/filter_settings.h"
 #include "voice/envelope.h"
 #include "voice/envelope_lanes.h"
-#include "voice/envelope_settings.h"
 #include "voice/filter_lanes.h"
-#include "voice/filter_settings.h"
 #include "voice/multimode_filter.h"
-#include "voice/phase_scale.h"
 #include "voice/simd_level.h"
 #include "voice/table_oscillator.h"
 #include "wavesynth/wave_table.h"
@@ -136,7 +136,7 @@ struct EnvelopeScene {
 
   EnvelopeScene() : blocks(4 * kVoices) {
     const uint8_t bytes[4][4] = {{10, 80, 90, 70}, {20, 70, 60, 60}, {5, 90, 30, 80}, {127, 100, 40, 50}};
-    for (int32_t k = 0; k < 4; ++k) decode_envelope_params(settings[static_cast<size_t>(k)], bytes[k], 44100.0);
+    for (int32_t k = 0; k < 4; ++k) voice_test::apply_envelope_bytes(settings[static_cast<size_t>(k)], bytes[k], 44100.0);
     for (int32_t e = 0; e < 4 * kVoices; ++e) {
       envelopes.push_back(std::make_unique<Envelope>(settings[static_cast<size_t>(e % 4)]));
       envelopes.back()->start();
@@ -200,7 +200,6 @@ void BM_EnvelopeLanes(benchmark::State& state) {
 // level, in blocks of 32.
 template <class Oscillator>
 void run_oscillator(benchmark::State& state) {
-  phase_scale = 4294967296.0 / 44100.0;
   WaveTable table{};
   for (int level = 0; level < kTableLevels; ++level) {
     const int n = kTableSlots >> level;

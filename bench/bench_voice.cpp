@@ -2,10 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "voice/phase_scale.h"
-#include "voice/settings_bank.h"
+#include "params/parameters.h"
+#include "params/settings_bank.h"
 #include "voice/voice.h"
 #include "wavesynth/wave_table.h"
 
@@ -28,19 +29,19 @@ void fill_ramp(WaveTable& table) {
 }
 
 void run_voice(benchmark::State& state, Load load) {
-  phase_scale = 4294967296.0 / kRate;
   WaveTable table{};
   fill_ramp(table);
   SettingsBank bank;
+  bank.osc1_settings.phase_scale = bank.osc2_settings.phase_scale = 4294967296.0 / kRate;
   bank.osc1_settings.table = &table;
   bank.osc2_settings.table = &table;
-  const uint8_t amp[4] = {0, 64, 100, 64};
-  const uint8_t osc[4] = {10, 50, 90, 40};
-  const uint8_t filter[4] = {127, 127, 30, 64};  // a long attack: the cutoff keeps moving
-  decode_envelope_params(bank.amp_env_settings, amp, kRate);
-  decode_envelope_params(bank.osc1_env_settings, osc, kRate);
-  decode_envelope_params(bank.osc2_env_settings, osc, kRate);
-  decode_envelope_params(bank.filter_env_settings, filter, kRate);
+  // A long filter attack: the cutoff keeps moving.
+  const std::pair<int32_t, int32_t> values[] = {
+      {kAttack, 0},        {kDecay, 64},        {kSustain, 100},        {kRelease, 64},
+      {kOsc1Attack, 10},   {kOsc1Decay, 50},    {kOsc1Sustain, 90},     {kOsc1Release, 40},
+      {kOsc2Attack, 10},   {kOsc2Decay, 50},    {kOsc2Sustain, 90},     {kOsc2Release, 40},
+      {kFilterAttack, 127}, {kFilterDecay, 127}, {kFilterSustain, 30}, {kFilterRelease, 64}};
+  for (const auto& [index, raw] : values) decode_value(parameter(index), bank, raw, kRate);
   bank.filter_settings.cutoff.current = 0.05;
   bank.filter_settings.emphasis.current = 0.4;
   bank.filter_settings.env_amount.current = 2.0;

@@ -97,20 +97,15 @@ void load_snapshot(OscillatorSettings& s, int32_t mode, int32_t shape, int32_t s
   s.shift = {shift, shift};
 }
 
-// build() alone, into one block and an empty target, so nothing is released or obtained.
-// A shaped wave runs the 127 phase turns; a small shift keeps every level's full work.
+// build() alone, into one block, so nothing is released or obtained. A shaped wave runs
+// the 127 phase turns; a small shift keeps every level's full work.
 void BM_TableBuild(benchmark::State& state, int32_t shape) {
-  TableStore store;
-  TableBuilder builder(store);
-  load_snapshot(builder.snapshot, 0, shape, 20000, 16000, 1000);
+  TableBuilder builder;
+  OscillatorSettings record;
+  load_snapshot(record, 0, shape, 20000, 16000, 1000);
   WaveTable* block = allocate_wave_table();
-  WaveTable* installed = nullptr;
   for (auto _ : state) {
-    installed = nullptr;
-    builder.target = &installed;
-    builder.new_table = block;
-    builder.busy = 1;
-    builder.build();
+    builder.build(record, *block);
     benchmark::DoNotOptimize(block->samples);
     benchmark::ClobberMemory();
   }
@@ -122,8 +117,8 @@ BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0)->ComputeStatistics("min", fastest)
 // The whole rebuild step as render runs it: queue, block, build, install, release.
 void BM_RebuildNext(benchmark::State& state) {
   TableStore store;
-  TableBuilder builder(store);
-  RebuildPair pair(builder);
+  TableBuilder builder;
+  RebuildPair pair(builder, store);
   OscillatorSettings record;
   load_snapshot(record, 1, 12000, 20000, 16000, 1000);
   for (auto _ : state) {

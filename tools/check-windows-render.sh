@@ -6,21 +6,26 @@
 # exactly.
 #
 # usage: tools/check-windows-render.sh [NATIVE_BUILD_DIR [WINDOWS_BUILD_DIR]]
-#   defaults build/c and build/cw; each is configured and its targets built when needed.
+#   defaults build/native and build/win32, the folders of the native and win32 presets,
+#   which are configured when they are not yet; other folders must be configured already.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-native="${1:-$root/build/c}"
-windows="${2:-$root/build/cw}"
+native="$(realpath -m "${1:-$root/build/native}")"
+windows="$(realpath -m "${2:-$root/build/win32}")"
 tolerance=1e-6
 
-if [[ ! -f "$native/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZU_BUILD_TOOLS_HOST=ON
-fi
-if [[ ! -f "$windows/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DZU_BUILD_TESTS=OFF -DZU_BUILD_TOOLS_HOST=ON
-fi
+for pair in "native:$native" "win32:$windows"; do
+  preset=${pair%%:*}
+  dir=${pair#*:}
+  if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+    if [[ "$dir" != "$root/build/$preset" ]]; then
+      echo "$dir is not configured: configure it first, or use build/$preset" >&2
+      exit 2
+    fi
+    (cd "$root" && cmake --preset "$preset" >/dev/null)
+  fi
+done
 cmake --build "$native" --target tesslo zu_tesslo wav_compare
 cmake --build "$windows" --target tesslo zu_tesslo
 

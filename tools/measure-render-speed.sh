@@ -7,7 +7,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/c}"
+build="${1:-$root/build/native}"
 required="${2:-50}"
 tesslo="$build/src/cli/tesslo"
 [[ -x "$tesslo" ]] || { echo "no $tesslo: build the tesslo target first" >&2; exit 2; }

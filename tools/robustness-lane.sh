@@ -21,14 +21,6 @@ mkdir -p "$findings"
 
 # --- fuzzing ---
 fuzz_all() {
-  # While a machine finding waits for its engine fix (regressions/machine-open), fuzzing the
-  # whole scope would only find it again; keep to what our own host sends until it is fixed.
-  local machine_scope=full
-  if compgen -G "tests/fuzz/regressions/machine-open/*" >/dev/null; then
-    echo "open machine findings: $(ls tests/fuzz/regressions/machine-open | tr '\n' ' ')"
-    echo "fuzzing the machine within host ranges until they are fixed"
-    machine_scope=host-ranges
-  fi
   local target name
   for target in build/fuzz/tests/fuzz/zu_fuzz_*; do
     [ -x "$target" ] || continue
@@ -43,7 +35,7 @@ fuzz_all() {
     fi
     # A working corpus in the scratch folder, seeded from the committed one, which stays as it is.
     mkdir -p "$scratch/$name" "$findings/$name"
-    if ZU_FUZZ_MACHINE_SCOPE=$machine_scope "$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+    if "$target" -max_total_time="$fuzz_seconds" -timeout=10 \
          -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/$name/" \
          "$scratch/$name" "tests/fuzz/corpus/$name" >"$scratch/$name.log" 2>&1; then
       echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$name.log" | grep -o '[0-9]*$') runs in ${fuzz_seconds} s, no finding"
@@ -89,7 +81,7 @@ if ! printf '%s\n' $binaries | xargs -P "$valgrind_jobs" -I{} bash -c 'memcheck 
 fi
 
 # --- soak ---
-if ! build/native/bench/zu_soak --seconds "$soak_seconds"; then
+if ! build/native/tests/robustness/zu_soak --seconds "$soak_seconds"; then
   failures=$((failures + 1))
 fi
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every preset and runs every test lane: native, linux32, sanitize and Windows.
+# Builds every preset and runs every test lane: native, linux32, sanitize, tsan, Windows and
+# robustness. ZU_TEST_JOBS (nproc) sets how many tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
@@ -14,12 +15,14 @@ run_lane() {
 }
 
 lane_ctest() {
-  build_preset "$1" && ctest --preset "$1" -j "$(nproc)"
+  build_preset "$1" && ctest --preset "$1" -j "${ZU_TEST_JOBS:-$(nproc)}"
 }
 
 run_lane native lane_ctest native
 run_lane linux32 lane_ctest linux32
 run_lane sanitize lane_ctest sanitize
+# Machines and LV2 instances rendering on two threads, under ThreadSanitizer.
+run_lane tsan lane_ctest tsan
 run_lane win32 tools/windows-lane.sh
 run_lane robustness tools/robustness-lane.sh
 

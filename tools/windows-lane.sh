@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 source tools/lib/common.sh
 
 build_preset win32
-[ -x build/native/tests/win32/zu_session_runner ] || build_preset native
+# The native side of every comparison, rebuilt from the same sources.
+build_preset_targets native zu_session_runner zu_tesslo tesslo wav_compare
 
 dll=build/win32/src/plugin/zu_tesslo.dll
 export WINEDEBUG=-all

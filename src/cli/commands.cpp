@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +29,9 @@
 #include "host/machine_library.h"
 #include "host/machine_session.h"
 #include "host/midi_import.h"
+#include "host/midi_file.h"
 #include "host/patch.h"
+#include "host/pitch_scale.h"
 #include "host/song_player.h"
 #include "host/song_text.h"
 
@@ -43,14 +46,43 @@ struct CommandError {
 [[noreturn]] void fail_input(std::string message) { throw CommandError{kExitInput, std::move(message)}; }
 [[noreturn]] void fail_usage(std::string message) { throw CommandError{kExitUsage, std::move(message)}; }
 
+// Every problem of a diagnostic, one to a line, each after the first with the program's name.
+std::string all_problems(const Diagnostic& d) {
+  std::string text = d.text();
+  for (const Diagnostic& more : d.also) text += "\ntesslo: " + more.text();
+  return text;
+}
+
 template <typename T>
 T take(Outcome<T> outcome) {
-  if (!outcome) fail_input(outcome.error().text());
+  if (!outcome) fail_input(all_problems(outcome.error()));
   return std::move(outcome.value());
 }
 
 std::atomic<bool> interrupted{false};
 extern "C" void on_interrupt(int) { interrupted = true; }
+
+// While it lives, the signals that ask a program to end only raise `interrupted`, so that
+// the render loop stops and the temporary output is removed on the way out.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    interrupted = false;
+    for (int signal : kSignals) std::signal(signal, on_interrupt);
+  }
+  ~InterruptWatch() {
+    for (int signal : kSignals) std::signal(signal, SIG_DFL);
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+ private:
+#ifdef _WIN32
+  static constexpr int kSignals[] = {SIGINT, SIGTERM};
+#else
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+#endif
+};
 
 bool stderr_is_terminal() {
 #ifdef _WIN32
@@ -73,38 +105,93 @@ std::shared_ptr<const MachineLibrary> load_machine(const std::string& machine_pa
   return take(MachineLibrary::load(path));
 }
 
+bool to_standard_output(const RenderOptions& options) { return options.output_path == "-"; }
+
 OutputFormat output_format(const RenderOptions& options, int32_t sample_rate) {
   OutputFormat format;
   format.sample_rate = sample_rate;
-  const std::string extension = lower_extension(options.output_path);
-  if (extension == ".wav") {
-    format.container = Container::Wav;
-  } else if (extension == ".flac") {
-    format.container = Container::Flac;
-  } else {
-    fail_usage("the output '" + options.output_path +
-               "' must end in .wav or .flac, which choose its format");
+  if (!to_standard_output(options)) {
+    std::error_code error;
+    if (std::filesystem::is_directory(options.output_path, error)) {
+      fail_input("-o " + options.output_path + ": '" + options.output_path +
+                 "' is a directory; name a file in it, such as " +
+                 (std::filesystem::path(options.output_path) / "song.wav").string());
+    }
+    const std::string extension = lower_extension(options.output_path);
+    if (extension == ".wav") {
+      format.container = Container::Wav;
+    } else if (extension == ".flac") {
+      format.container = Container::Flac;
+    } else {
+      fail_usage("-o " + options.output_path +
+                 ": the output must end in .wav or .flac, which choose its format, or be - "
+                 "for WAV on standard output");
+    }
   }
   format.sample_format = options.bits == "24"    ? SampleFormat::Pcm24
                          : options.bits == "32f" ? SampleFormat::Float32
                                                  : SampleFormat::Pcm16;
   if (format.container == Container::Flac && format.sample_format == SampleFormat::Float32) {
-    fail_usage("FLAC takes 16 or 24 bits, not 32f");
+    fail_usage("--bits 32f: FLAC takes 16 or 24 bits; use a .wav output for 32-bit float");
   }
   if (!container_available(format.container)) {
-    fail_usage("this build writes WAV only (it has no libsndfile); write a .wav file");
+    fail_usage("-o " + options.output_path +
+               ": this build writes WAV only (it has no libsndfile); write a .wav file");
   }
   return format;
 }
 
-Song load_song(const RenderOptions& options, const ParameterLayout& layout) {
-  if (options.song_path.empty()) return take(parse_song_text(demo_song_text(), "<demo>", layout));
-  const std::string bytes = take(read_input_file(options.song_path));
-  const std::string extension = lower_extension(options.song_path);
-  if (extension == ".mid" || extension == ".midi") {
+// The raw value every global parameter starts with: its default, then the patch.
+std::vector<int32_t> starting_values(const ParameterLayout& layout,
+                                     const std::vector<ParameterChange>& patch) {
+  std::vector<int32_t> values;
+  for (const ParameterDescriptor& p : layout.globals()) values.push_back(p.default_value);
+  for (const ParameterChange& c : patch) values[static_cast<size_t>(c.param)] = c.value;
+  return values;
+}
+
+// The machine's two oscillator pitch parameters, each with its curve as the machine shows it.
+std::vector<BendTarget> bend_targets(const std::shared_ptr<const MachineLibrary>& library,
+                                     const std::vector<int32_t>& start) {
+  const ParameterLayout& layout = library->layout();
+  auto session = take(MachineSession::open(library, 44100, std::max(1, layout.min_tracks()), 5512));
+  std::vector<BendTarget> targets;
+  for (const char* name : {"Osc1Pitch", "Osc2Pitch"}) {
+    const ParameterDescriptor* p = layout.find_global(name);
+    if (p == nullptr) continue;
+    auto scale = PitchScale::from_display(
+        *p, [&](int32_t raw) { return session->describe_value(p->table_index, raw); });
+    if (scale == nullptr) {
+      std::cerr << "tesslo: warning: the machine shows no semitones for " << name
+                << ", so pitch bends leave it alone\n";
+      continue;
+    }
+    const auto index = static_cast<int32_t>(p - layout.globals().data());
+    targets.push_back({index, std::move(scale), start[static_cast<size_t>(index)]});
+  }
+  return targets;
+}
+
+bool is_midi_file(const std::string& path, const std::string& bytes) {
+  // The content decides; a file named as MIDI that is not one gets the MIDI reader's word.
+  const std::string extension = lower_extension(path);
+  return bytes.rfind("MThd", 0) == 0 || extension == ".mid" || extension == ".midi";
+}
+
+Song load_song(const RenderOptions& options, const std::shared_ptr<const MachineLibrary>& library,
+               const std::vector<ParameterChange>& patch) {
+  const ParameterLayout& layout = library->layout();
+  const std::string bytes = options.song_path.empty()
+                                ? std::string()
+                                : take(read_input_file(options.song_path));
+  if (!options.song_path.empty() && is_midi_file(options.song_path, bytes)) {
     MidiImportOptions midi;
-    midi.ticks_per_beat = options.midi_ticks_per_beat;
-    midi.track_count = options.midi_tracks;
+    midi.ticks_per_beat = options.midi_ticks_per_beat.value_or(16);
+    midi.track_count = options.midi_tracks.value_or(0);
+    if (options.midi_channels) {
+      midi.channels = take(parse_midi_channels(*options.midi_channels, "--channels"));
+    }
+    midi.bend_range = options.bend_range.value_or(2.0);
     if (options.cc_map_path.empty()) {
       midi.cc_map = default_cc_map(layout);
     } else {
@@ -112,12 +199,27 @@ Song load_song(const RenderOptions& options, const ParameterLayout& layout) {
       midi.cc_map = take(parse_cc_map(map_text, options.cc_map_path, layout));
     }
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    return take(parse_midi_song(std::span<const uint8_t>(data, bytes.size()), options.song_path,
-                                layout, midi));
+    const MidiFile file =
+        take(read_midi_file(std::span<const uint8_t>(data, bytes.size()), options.song_path));
+    if (has_pitch_bends(file, midi.channels)) {
+      midi.bend_targets = bend_targets(library, starting_values(layout, patch));
+    }
+    return take(song_from_midi(file, midi, layout, options.song_path));
   }
-  if (!options.cc_map_path.empty()) {
-    std::cerr << "tesslo: warning: --cc-map applies to MIDI files only; ignored\n";
+  const std::pair<bool, const char*> midi_only[] = {
+      {!options.cc_map_path.empty(), "--cc-map"},
+      {options.midi_tracks.has_value(), "--tracks"},
+      {options.midi_ticks_per_beat.has_value(), "--ticks-per-beat"},
+      {options.midi_channels.has_value(), "--channels"},
+      {options.bend_range.has_value(), "--bend-range"},
+  };
+  for (const auto& [given, option] : midi_only) {
+    if (!given) continue;
+    std::cerr << "tesslo: warning: " << option << " applies to MIDI files only; ignored"
+              << (std::string_view(option) == "--tracks" ? " (a text song gives its own)" : "")
+              << "\n";
   }
+  if (options.song_path.empty()) return take(parse_song_text(demo_song_text(), "<demo>", layout));
   return take(parse_song_text(bytes, options.song_path, layout));
 }
 
@@ -128,17 +230,44 @@ std::string decibels(double peak) {
   return text;
 }
 
+// Collects rendered samples and hands them to the writer in pieces of the --block size.
+class BlockWriter {
+ public:
+  BlockWriter(AudioWriter& writer, int32_t block_size)
+      : writer_(writer), buffer_(static_cast<size_t>(block_size)) {}
+
+  void write(const float* samples, size_t count) {
+    while (count > 0) {
+      const size_t n = std::min(count, buffer_.size() - filled_);
+      std::copy(samples, samples + n, buffer_.begin() + static_cast<std::ptrdiff_t>(filled_));
+      filled_ += n;
+      samples += n;
+      count -= n;
+      if (filled_ == buffer_.size()) flush();
+    }
+  }
+  void flush() {
+    if (filled_ > 0) writer_.write(buffer_.data(), filled_);
+    filled_ = 0;
+  }
+
+ private:
+  AudioWriter& writer_;
+  std::vector<float> buffer_;
+  size_t filled_ = 0;
+};
+
 void render(const RenderOptions& options, const char* argv0) {
-  if (options.block_size < 1 || options.block_size > 65536) fail_usage("--block takes 1..65536");
+  if (options.block_size < 1 || options.block_size > 65536) {
+    fail_usage("--block " + std::to_string(options.block_size) + ": takes 1..65536");
+  }
+  if (options.output_path.empty()) {
+    fail_usage("-o: give the output file, .wav or .flac, or - for WAV on standard output");
+  }
   const auto library = load_machine(options.machine_path, argv0);
   const ParameterLayout& layout = library->layout();
-  const Song song = load_song(options, layout);
-  for (const std::string& warning : song.warnings) std::cerr << "tesslo: warning: " << warning << "\n";
 
   PlaySettings settings;
-  settings.sample_rate = options.sample_rate.value_or(song.sample_rate.value_or(44100));
-  settings.block_size = options.block_size;
-  settings.tail_seconds = options.tail_seconds;
   if (!options.patch_path.empty()) {
     const std::string text = take(read_input_file(options.patch_path));
     settings.patch = take(parse_patch(text, options.patch_path, layout));
@@ -146,35 +275,48 @@ void render(const RenderOptions& options, const char* argv0) {
   for (const std::string& assignment : options.assignments) {
     settings.patch.push_back(take(parse_assignment(assignment, "--set", layout)));
   }
+  const Song song = load_song(options, library, settings.patch);
+  for (const std::string& warning : song.warnings) std::cerr << "tesslo: warning: " << warning << "\n";
+
+  settings.sample_rate = options.sample_rate.value_or(song.sample_rate.value_or(44100));
+  settings.tail_seconds = options.tail_seconds;
+  settings.remove_dc = !options.raw;
   const OutputFormat format = output_format(options, settings.sample_rate);
 
+  // Signals are watched before the temporary file exists, so that none can leave it behind.
+  InterruptWatch watch;
   auto player = take(SongPlayer::open(library, song, settings));
-  OutputFile output(options.output_path);
+  const bool standard_output = to_standard_output(options);
+  // Standard output takes the file only once it is complete, as a named output would.
+  const std::string final_path =
+      standard_output
+          ? (std::filesystem::temp_directory_path() / "tesslo-standard-output.wav").string()
+          : options.output_path;
+  std::unique_ptr<OutputFile> output;
   std::unique_ptr<AudioWriter> writer;
   try {
-    writer = open_audio_writer(output.temporary_path(), format);
-  } catch (const AudioWriteError& e) {
+    output = std::make_unique<OutputFile>(final_path);
+    writer = open_audio_writer(output->temporary_path(), format);
+  } catch (const std::exception& e) {
     fail_input(e.what());
   }
 
-  interrupted = false;
-  std::signal(SIGINT, on_interrupt);
-  std::signal(SIGTERM, on_interrupt);
   const bool progress = !options.quiet && stderr_is_terminal();
   const double rate = settings.sample_rate;
   const double song_seconds = static_cast<double>(player->song_samples()) / rate;
-  std::vector<float> block(static_cast<size_t>(settings.block_size));
+  std::vector<float> block(SongPlayer::kMaxRenderSamples);
+  BlockWriter blocks(*writer, options.block_size);
   double peak = 0.0;
   uint64_t next_report = 0;
   try {
     while (true) {
+      if (interrupted) fail_input("interrupted; no output written");
       const int32_t count = player->render_block(block.data());
       if (count == 0) break;
-      if (interrupted) fail_input("interrupted; no output written");
       for (int32_t i = 0; i < count; ++i) {
         peak = std::max(peak, static_cast<double>(std::fabs(block[static_cast<size_t>(i)])));
       }
-      writer->write(block.data(), static_cast<size_t>(count));
+      blocks.write(block.data(), static_cast<size_t>(count));
       if (progress && player->rendered_samples() >= next_report) {
         next_report += static_cast<uint64_t>(rate);  // once a second of audio
         std::fprintf(stderr, "\rrendering %7.1f s of %.1f s%s   ",
@@ -183,14 +325,22 @@ void render(const RenderOptions& options, const char* argv0) {
         std::fflush(stderr);
       }
     }
+    blocks.flush();
     writer->close();
   } catch (const AudioWriteError& e) {
     fail_input(e.what());
   }
   if (progress) std::fprintf(stderr, "\r%60s\r", "");
-  output.commit();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  if (interrupted) fail_input("interrupted; no output written");
+  try {
+    if (standard_output) {
+      copy_to_standard_output(output->temporary_path());
+    } else {
+      output->commit();
+    }
+  } catch (const std::exception& e) {
+    fail_input(e.what());
+  }
 
   if (!options.quiet) {
     const uint64_t frames = writer->frames();
@@ -198,8 +348,9 @@ void render(const RenderOptions& options, const char* argv0) {
     std::ostringstream report;
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.3f s", static_cast<double>(frames) / rate);
-    report << "wrote " << options.output_path << ": " << duration << " (" << frames
-           << " samples at " << settings.sample_rate << " Hz, "
+    report << "wrote " << (standard_output ? std::string("standard output") : options.output_path)
+           << ": " << duration << " (" << frames << " samples at " << settings.sample_rate
+           << " Hz, "
            << (format.sample_format == SampleFormat::Float32 ? std::string("32-bit float")
                                                              : std::to_string(sample_bits(format.sample_format)) + "-bit")
            << "), peak " << decibels(peak) << ", ";
@@ -210,7 +361,10 @@ void render(const RenderOptions& options, const char* argv0) {
     } else {
       report << clipped << " clipped samples";
     }
-    std::cout << report.str() << "\n";
+    if (options.raw) report << "; raw: the DC offset is kept";
+    for (const std::string& remark : song.remarks) report << "; " << remark;
+    // With the audio on standard output, nothing else may go there.
+    (standard_output ? std::cerr : std::cout) << report.str() << "\n";
   }
 }
 
@@ -251,8 +405,15 @@ void info(const std::string& machine_path, const char* argv0) {
   }
 }
 
-void describe(const std::string& name, int64_t value, const std::string& machine_path,
-              const char* argv0) {
+void describe(const std::string& name, const std::string& value_text,
+              const std::string& machine_path, const char* argv0) {
+  int64_t value = 0;
+  const auto read = std::from_chars(value_text.data(), value_text.data() + value_text.size(), value);
+  if (value_text.empty() || read.ec != std::errc() ||
+      read.ptr != value_text.data() + value_text.size()) {
+    fail_usage("describe: VALUE takes a whole number, a raw value such as 16384, not '" +
+               value_text + "'");
+  }
   const auto library = load_machine(machine_path, argv0);
   const ParameterLayout& layout = library->layout();
   const ParameterDescriptor* p = layout.find_global(name);
@@ -295,7 +456,7 @@ int run_info(const std::string& machine_path, const char* argv0) {
   return guarded([&] { info(machine_path, argv0); });
 }
 
-int run_describe(const std::string& name, int64_t value, const std::string& machine_path,
-                 const char* argv0) {
+int run_describe(const std::string& name, const std::string& value,
+                 const std::string& machine_path, const char* argv0) {
   return guarded([&] { describe(name, value, machine_path, argv0); });
 }

@@ -1,7 +1,33 @@
 // tesslo: renders songs and MIDI files on the machine, and shows its parameters.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <sstream>
+
 #include "cli/commands.h"
+#include "plugin/machine_base.h"
+#include "plugin/machine_info.h"
+
+namespace {
+
+// A range check whose refusal names the range as the help shows it: "takes 1..16, not '17'".
+template <typename T>
+CLI::Validator within(T low, T high) {
+  std::ostringstream range;
+  range << low << ".." << high;
+  const std::string shown = range.str();
+  return CLI::Validator(
+      [=](std::string& input) -> std::string {
+        T value{};
+        if (!CLI::detail::lexical_cast(input, value) || value < low || value > high) {
+          return "takes " + shown + ", not '" + input + "'";
+        }
+        return {};
+      },
+      shown);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"tesslo: the zu tesslo synthesiser on the command line"};
@@ -11,35 +37,47 @@ int main(int argc, char** argv) {
   CLI::App* render_command =
       app.add_subcommand("render", "Render a text song or a MIDI file (or the demo) to WAV or FLAC");
   render_command->add_option("song", render.song_path,
-                             "A text song, or a .mid/.midi file; without it, the built-in demo");
-  render_command->add_option("-o,--output", render.output_path, "The output file: .wav or .flac")
-      ->required();
+                             "A text song or a Standard MIDI File (told apart by its content); "
+                             "without it, the built-in demo");
+  render_command->add_option("-o,--output", render.output_path,
+                             "Required: the output file, .wav or .flac, or - for WAV on "
+                             "standard output");
   render_command->add_option("--rate", render.sample_rate,
                              "Samples per second (default: the song's own rate, else 44100)")
-      ->check(CLI::Range(8000, 192000));
+      ->check(within(8000, 192000));
   render_command->add_option("--bits", render.bits, "Sample format: 16, 24 or 32f (float)")
       ->check(CLI::IsMember({"16", "24", "32f"}))
       ->capture_default_str();
-  render_command->add_option("--block", render.block_size, "The most samples per render call")
-      ->check(CLI::Range(1, 65536))
+  render_command->add_option("--block", render.block_size,
+                             "Samples per write to the output; the sound does not depend on it")
+      ->check(within(1, 65536))
       ->capture_default_str();
   render_command->add_option("--tail", render.tail_seconds,
                              "The most seconds of release tail after the song")
-      ->check(CLI::Range(0.0, 600.0))
+      ->check(within(0.0, 600.0))
       ->capture_default_str();
   render_command->add_option("--patch", render.patch_path,
                              "A JSON object of parameter names and raw values for the first tick");
   render_command->add_option("--set", render.assignments,
-                             "NAME=VALUE: one raw parameter value for the first tick (repeatable)");
+                             "NAME=VALUE: one raw parameter value for the first tick (repeatable; "
+                             "tesslo info lists names and ranges)");
+  render_command->add_flag("--raw", render.raw,
+                           "Keep the machine's DC offset: no 5 Hz high-pass at the output");
   render_command->add_option("--cc-map", render.cc_map_path,
                              "MIDI only: a JSON map from controller numbers to parameters");
   render_command->add_option("--ticks-per-beat", render.midi_ticks_per_beat,
-                             "MIDI only: host ticks per quarter note")
-      ->check(CLI::Range(1, 256))
-      ->capture_default_str();
+                             "MIDI only: host ticks per quarter note (default: 16)")
+      ->check(within(1, 256));
   render_command->add_option("--tracks", render.midi_tracks,
-                             "MIDI only: tracks (voices) to play on (default: the machine's most)")
-      ->check(CLI::Range(1, 256));
+                             "MIDI only: tracks (voices) to play on (default: the machine's " +
+                                 std::to_string(kMaxTracks) + ")")
+      ->check(within<int32_t>(1, kMaxTracks));
+  render_command->add_option("--channels", render.midi_channels,
+                             "MIDI only: channels to play, 1..16, such as 1-9,11 or all "
+                             "(default: all but 10, the General MIDI drums)");
+  render_command->add_option("--bend-range", render.bend_range,
+                             "MIDI only: semitones of a full pitch bend (default: 2)")
+      ->check(within(0.0, 24.0));
   render_command->add_option("--machine", render.machine_path, "The machine library to load");
   render_command->add_flag("-q,--quiet", render.quiet, "No progress line and no summary");
 
@@ -49,18 +87,24 @@ int main(int argc, char** argv) {
   info_command->add_option("--machine", info_machine, "The machine library to load");
 
   std::string describe_name;
-  int64_t describe_value = 0;
+  std::string describe_value;
   std::string describe_machine;
   CLI::App* describe_command =
       app.add_subcommand("describe", "Show the machine's display text of one raw value");
   describe_command->add_option("name", describe_name, "Parameter name, such as Filter1Cut")
       ->required();
-  describe_command->add_option("value", describe_value, "Raw value")->required();
+  describe_command->add_option("value", describe_value, "A raw value in the parameter's range")
+      ->required();
   describe_command->add_option("--machine", describe_machine, "The machine library to load");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (app.get_subcommands().empty() && e.get_name() == "RequiredError") {
+      std::cerr << "tesslo: give a subcommand: render, info or describe (tesslo --help tells "
+                   "more)\n";
+      return kExitUsage;
+    }
     const int code = app.exit(e);
     return code == 0 ? kExitSuccess : kExitUsage;
   }

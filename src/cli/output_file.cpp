@@ -2,6 +2,7 @@
 #include "cli/output_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -75,4 +76,35 @@ void OutputFile::commit() {
   }
 #endif
   committed_ = true;
+}
+
+void copy_to_standard_output(const std::string& path) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#else
+  // A reader that goes away early must not end the program before its temporary file is
+  // removed: the write fails instead, and the error says so.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  struct RestorePipeSignal {
+    void (*handler)(int);
+    ~RestorePipeSignal() { std::signal(SIGPIPE, handler); }
+  } restore{previous};
+#endif
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    throw std::runtime_error("cannot read '" + path + "': " + std::strerror(errno));
+  }
+  char buffer[65536];
+  size_t got = 0;
+  bool written = true;
+  while (written && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    written = std::fwrite(buffer, 1, got, stdout) == got;
+  }
+  const bool read_failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (read_failed) throw std::runtime_error("cannot read '" + path + "'");
+  if (!written || std::fflush(stdout) != 0) {
+    throw std::runtime_error(std::string("cannot write to standard output: ") +
+                             std::strerror(errno));
+  }
 }

@@ -1,5 +1,6 @@
 // An output file written under a temporary name beside it and renamed into place when
-// complete, so that a failed run never leaves a partial file under the real name.
+// complete, so that a failed run never leaves a partial file under the real name; and the
+// copy of a complete file to standard output.
 #pragma once
 
 #include <string>
@@ -24,3 +25,7 @@ class OutputFile {
   std::string temporary_;
   bool committed_ = false;
 };
+
+// Writes the whole file to standard output, in binary. Throws std::runtime_error when the
+// file cannot be read or standard output takes no more.
+void copy_to_standard_output(const std::string& path);

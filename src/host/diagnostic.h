@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 struct Diagnostic {
   std::string source;   // the file name, or a name such as "<demo>" or "--set"
@@ -14,6 +15,8 @@ struct Diagnostic {
   int64_t column = 0;   // 1-based byte column in the line
   std::optional<uint64_t> byte_offset;  // for binary inputs such as MIDI files
   std::string message;  // what is wrong and what was expected
+  // Further problems found in the same input after this one, in the order found.
+  std::vector<Diagnostic> also;
 
   // "song.txt:12:7: message", "song.mid: byte 1234: message" or "source: message".
   std::string text() const;

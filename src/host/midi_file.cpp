@@ -140,6 +140,9 @@ void MidiReader::read_track(size_t begin, size_t end, int track) {
       } else if (kind == 0xB0) {
         e.kind = MidiEvent::Kind::Controller;
         add(e, event_offset);
+      } else if (kind == 0xE0) {
+        e.kind = MidiEvent::Kind::PitchBend;
+        add(e, event_offset);
       }
     }
   }

@@ -1,6 +1,9 @@
 // MIDI events to song rows.
 #include "host/midi_import.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <map>
 #include <new>
 
@@ -22,6 +25,9 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
   try {
     const uint32_t tpb = options.ticks_per_beat;
     if (tpb < 1 || tpb > 256) return diagnostic_in(source, "ticks per beat must be 1..256");
+    if (!(options.bend_range >= 0.0 && options.bend_range <= kMaxBendRange)) {
+      return diagnostic_in(source, "the bend range must be 0..24 semitones");
+    }
     const int32_t tracks = options.track_count > 0 ? options.track_count : layout.max_tracks();
     if (tracks < std::max(1, layout.min_tracks()) || tracks > layout.max_tracks()) {
       return diagnostic_in(source, "the machine plays " + std::to_string(layout.min_tracks()) +
@@ -47,6 +53,42 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
     std::vector<TrackState> state(static_cast<size_t>(tracks));
     NoteAllocator allocator(tracks);
     size_t folded = 0;
+    std::array<size_t, 16> left_out{};  // notes of channels not selected
+    // Volume and expression are full until a controller says otherwise.
+    uint8_t volume = kFullController;
+    uint8_t expression = kFullController;
+    std::vector<BendTarget> targets = options.bend_targets;
+    std::erase_if(targets, [](const BendTarget& t) { return t.scale == nullptr; });
+    double bend_offset = 0.0;  // semitones, the latest bend of any selected channel
+    size_t held_bends = 0;
+    size_t unplayed_bends = 0;
+
+    auto row_at = [&](uint64_t tick) -> SongRow& {
+      SongRow& row = rows[tick];
+      row.tick = tick;
+      return row;
+    };
+    auto set_change = [&](uint64_t tick, int32_t param, int32_t value) {
+      SongRow& row = row_at(tick);
+      for (ParameterChange& c : row.changes) {
+        if (c.param == param) {
+          c.value = value;  // the last value in a tick wins
+          return;
+        }
+      }
+      row.changes.push_back({param, value});
+    };
+    auto bend_target = [&](int32_t param) -> BendTarget* {
+      for (BendTarget& t : targets) {
+        if (t.param == param) return &t;
+      }
+      return nullptr;
+    };
+    auto bent = [&](const BendTarget& target) {
+      const PitchScale::Bent b = target.scale->bend(target.base, bend_offset);
+      if (b.held_at_end) ++held_bends;
+      return b.raw;
+    };
 
     auto place = [&](int32_t track, uint64_t tick, uint8_t delay, uint8_t note,
                      uint8_t velocity) {
@@ -74,6 +116,10 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
     };
 
     for (const MidiEvent& e : file.events) {
+      if (e.kind != MidiEvent::Kind::Tempo && !options.channels.test(e.channel)) {
+        if (e.kind == MidiEvent::Kind::NoteOn) ++left_out[e.channel];
+        continue;
+      }
       const uint64_t position = e.time * tpb;
       const uint64_t tick = position / ppq;
       const auto delay = static_cast<uint8_t>(position % ppq * 128 / ppq);
@@ -92,19 +138,29 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
           break;
         }
         case MidiEvent::Kind::Controller: {
+          if (e.data1 == kVolumeController || e.data1 == kExpressionController) {
+            (e.data1 == kVolumeController ? volume : expression) = e.data2;
+            SongRow& row = row_at(tick);
+            row.gain = controller_gain(volume, expression);  // the last in a tick wins
+          }
           const auto& mapping = options.cc_map[e.data1];
           if (!mapping) break;
-          SongRow& row = rows[tick];
-          row.tick = tick;
-          const ParameterChange change{mapping->param, mapping->value(e.data2)};
-          bool replaced = false;
-          for (ParameterChange& c : row.changes) {
-            if (c.param == change.param) {
-              c.value = change.value;  // the last value in a tick wins
-              replaced = true;
-            }
+          const int32_t value = mapping->value(e.data2);
+          if (BendTarget* target = bend_target(mapping->param)) {
+            target->base = value;  // the bend now acts on top of the new value
+            set_change(tick, mapping->param, bent(*target));
+          } else {
+            set_change(tick, mapping->param, value);
           }
-          if (!replaced) row.changes.push_back(change);
+          break;
+        }
+        case MidiEvent::Kind::PitchBend: {
+          if (targets.empty()) {
+            ++unplayed_bends;
+            break;
+          }
+          bend_offset = bend_fraction(bend_value(e.data1, e.data2)) * options.bend_range;
+          for (BendTarget& target : targets) set_change(tick, target.param, bent(target));
           break;
         }
         case MidiEvent::Kind::Tempo: {
@@ -151,10 +207,70 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
       song.warnings.push_back(std::to_string(folded) +
                               " notes above B-8 are played an octave or two lower");
     }
+    if (held_bends > 0) {
+      song.warnings.push_back(std::to_string(held_bends) +
+                              " pitch bends go beyond the machine's pitch range and stop at "
+                              "its end");
+    }
+    if (unplayed_bends > 0) {
+      song.warnings.push_back(std::to_string(unplayed_bends) +
+                              " pitch bends are not played: the machine has no pitch "
+                              "parameters to bend");
+    }
+    size_t others = 0;
+    for (size_t c = 0; c < left_out.size(); ++c) others += c == kDrumChannel ? 0 : left_out[c];
+    if (options.channels == kDefaultMidiChannels && left_out[kDrumChannel] > 0) {
+      song.remarks.push_back("MIDI channel 10 (drums) left out, " +
+                             std::to_string(left_out[kDrumChannel]) +
+                             " notes; --channels all plays it");
+    } else if (others + left_out[kDrumChannel] > 0) {
+      song.remarks.push_back(std::to_string(others + left_out[kDrumChannel]) +
+                             " notes of MIDI channels not selected left out");
+    }
     return song;
   } catch (const std::bad_alloc&) {
     return diagnostic_in(source, "out of memory while converting the MIDI file");
   }
+}
+
+Outcome<std::bitset<16>> parse_midi_channels(std::string_view text, std::string_view source) {
+  const auto refuse = [&] {
+    return diagnostic_in(source, "expected MIDI channels 1..16 such as 1,2,5-8, or 'all', found '" +
+                                     std::string(text) + "'");
+  };
+  if (text == "all") return std::bitset<16>{0xFFFF};
+  std::bitset<16> channels;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view item = text.substr(start, end - start);
+    const size_t dash = item.find('-');
+    int first = 0;
+    int last = 0;
+    auto read = [](std::string_view digits, int& value) {
+      const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      return !digits.empty() && result.ec == std::errc() &&
+             result.ptr == digits.data() + digits.size() && value >= 1 && value <= 16;
+    };
+    if (dash == std::string_view::npos) {
+      if (!read(item, first)) return refuse();
+      last = first;
+    } else if (!read(item.substr(0, dash), first) || !read(item.substr(dash + 1), last) ||
+               last < first) {
+      return refuse();
+    }
+    for (int c = first; c <= last; ++c) channels.set(static_cast<size_t>(c - 1));
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return channels;
+}
+
+bool has_pitch_bends(const MidiFile& file, const std::bitset<16>& channels) {
+  return std::any_of(file.events.begin(), file.events.end(), [&](const MidiEvent& e) {
+    return e.kind == MidiEvent::Kind::PitchBend && channels.test(e.channel);
+  });
 }
 
 Outcome<Song> parse_midi_song(std::span<const uint8_t> bytes, std::string_view source,

@@ -34,6 +34,7 @@ struct SongRow {
   std::optional<TickLength> tick_length;  // the tempo from this tick on
   std::vector<TrackCell> cells;
   std::vector<ParameterChange> changes;
+  std::optional<float> gain;  // our host's output gain from this tick on (MIDI volume)
 };
 
 struct Pattern {
@@ -58,4 +59,5 @@ struct Song {
   std::vector<SequenceEntry> sequence;
   uint64_t tick_count = 0;  // the whole sequence
   std::vector<std::string> warnings;  // what the reader changed to play the song
+  std::vector<std::string> remarks;   // what it left out on purpose, for the summary line
 };

@@ -1,33 +1,42 @@
 // Plays a song on a machine instance: parameter blocks and tick at each tick, render
-// in host blocks between ticks, then stop and the release tail.
+// calls between ticks, then stop and the release tail.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "host/dc_blocker.h"
 #include "host/diagnostic.h"
 #include "host/machine_session.h"
+#include "host/output_gain.h"
 #include "host/song.h"
 #include "host/tick_clock.h"
 
 struct PlaySettings {
   int32_t sample_rate = 44100;
-  int32_t block_size = 256;   // the most samples per render call
   double tail_seconds = 10.0;  // the most release tail after the song
-  // Written on the first tick over the song's own values and under its first row.
+  // Written with the first tick's values, over the song's own values and under its first row.
   std::vector<ParameterChange> patch;
+  // Our host's high-pass at the output, which takes away the DC offset of the machine's
+  // pulse voices (see DcBlocker). Off, the output is the machine's own.
+  bool remove_dc = true;
 };
 
 class SongPlayer {
  public:
+  // The tracker's rule for render calls: at most 256 samples, split at tick boundaries.
+  // The machine's glides move once per render call, so the rule is part of the sound.
+  static constexpr int32_t kMaxRenderSamples = 256;
+
+  // Makes the machine and settles the first tick's values (see settle()).
   static Outcome<std::unique_ptr<SongPlayer>> open(std::shared_ptr<const MachineLibrary> library,
                                                    const Song& song, const PlaySettings& settings);
 
-  // Renders the next host block into out (full-scale floats) and answers its length,
-  // at most block_size; 0 once the song and its tail are over. The tail ends at the first
-  // block in which the machine answers silence (that block is not part of the output)
-  // or after tail_seconds.
+  // Renders the next render call into out, which holds kMaxRenderSamples samples, and
+  // answers its length; 0 once the song and its tail are over. The tail ends at the first
+  // call in which the machine answers silence (that call is not part of the output) or
+  // after tail_seconds.
   int32_t render_block(float* out);
 
   // The length of the song without its tail, in samples.
@@ -39,13 +48,17 @@ class SongPlayer {
   enum class Phase { Song, Tail, Done };
 
   SongPlayer(const Song& song, const PlaySettings& settings);
+  void settle(int32_t first_tick_samples);
   void start_tick();
   void write_track_rows(const SongRow* row);
+  void finish_block(float* out, int32_t count);
 
   const Song& song_;
   PlaySettings settings_;
   std::unique_ptr<MachineSession> session_;
   TickClock clock_;
+  DcBlocker dc_blocker_;
+  OutputGain gain_;
   const ParameterDescriptor* note_field_ = nullptr;
   const ParameterDescriptor* velocity_field_ = nullptr;
   const ParameterDescriptor* delay_field_ = nullptr;

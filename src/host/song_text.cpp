@@ -2,6 +2,7 @@
 #include "host/song_text.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <new>
@@ -73,17 +74,24 @@ class SongTextReader {
   Outcome<Song> read();
 
  private:
-  // The first problem found stops the reading.
+  // A problem ends the reading of its line; the reader goes on with the next line, so
+  // that one run reports several mistakes, until kMaxReportedProblems. A fatal problem,
+  // after which later lines cannot be read as meant, ends the reading at once.
+  static constexpr size_t kMaxReportedProblems = 10;
   struct Stop {
     Diagnostic diagnostic;
+    bool fatal = false;
   };
 
   [[noreturn]] void fail(int64_t column, std::string message) {
     throw Stop{diagnostic_at(source_, line_number_, column, std::move(message))};
   }
-  [[noreturn]] void fail_at_end(std::string message) {
+  [[noreturn]] void fail_fatally(int64_t column, std::string message) {
+    throw Stop{diagnostic_at(source_, line_number_, column, std::move(message)), true};
+  }
+  void report_at_end(std::string message) {
     const auto [line, column] = line_and_column(text_, text_.size());
-    throw Stop{diagnostic_at(source_, line, column, std::move(message))};
+    problems_.push_back(diagnostic_at(source_, line, column, std::move(message)));
   }
 
   // A decimal number in min..max; prefix is the letter that the token puts before it.
@@ -98,11 +106,12 @@ class SongTextReader {
     return value;
   }
 
+  void read_line(std::string_view line);
   void header_line(const std::vector<Token>& tokens);
   void sequence_line(const std::vector<Token>& tokens);
   void pattern_row(const std::vector<Token>& tokens);
   void parameter_changes(const std::vector<Token>& tokens, size_t begin, size_t end,
-                         std::vector<ParameterChange>& changes);
+                         std::vector<ParameterChange>& changes, bool set_line);
   std::optional<TrackCell> track_cell(const std::vector<Token>& tokens, size_t begin,
                                       size_t end);
   void finish(Song& song);
@@ -127,6 +136,11 @@ class SongTextReader {
     int64_t column;
   };
   std::vector<PendingEntry> pending_sequence_;
+  // Where each parameter of the `set` lines was given, to catch it given twice.
+  std::map<int32_t, std::pair<int64_t, int64_t>> set_at_;
+  // A pattern whose header line was wrong: its rows are read and checked, then dropped.
+  Pattern dropped_;
+  std::vector<Diagnostic> problems_;
 };
 
 void SongTextReader::header_line(const std::vector<Token>& tokens) {
@@ -165,24 +179,33 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
     if (tokens.size() < 2) {
       fail(word.column + 4, "expected parameter values such as Filter1Cut=12000 after 'set'");
     }
-    parameter_changes(tokens, 1, tokens.size(), song_.initial_values);
+    parameter_changes(tokens, 1, tokens.size(), song_.initial_values, true);
   } else if (word.text == "pattern") {
     if (!have_tracks_ || !tempo_ || !ticks_per_beat_) {
-      fail(word.column, std::string("the header must give ") +
-                            (!tempo_ ? "'tempo'" : !ticks_per_beat_ ? "'ticks-per-beat'"
-                                                                    : "'tracks'") +
-                            " before the first pattern");
+      // Without them no row can be read.
+      fail_fatally(word.column, std::string("the header must give ") +
+                                    (!tempo_ ? "'tempo'" : !ticks_per_beat_ ? "'ticks-per-beat'"
+                                                                            : "'tracks'") +
+                                    " before the first pattern");
     }
+    // A wrong pattern line still opens a pattern, so that its rows are read as rows.
+    auto fail_dropping = [&](int64_t column, std::string message) {
+      dropped_ = Pattern{};
+      open_pattern_ = &dropped_;
+      open_pattern_line_ = line_number_;
+      fail(column, std::move(message));
+    };
     if (tokens.size() != 2) {
-      fail(tokens.size() < 2 ? word.column + 8 : tokens[2].column,
-           "expected one pattern name after 'pattern'");
+      fail_dropping(tokens.size() < 2 ? word.column + 8 : tokens[2].column,
+                    "expected one pattern name after 'pattern'");
     }
     const Token& name = tokens[1];
     if (is_repeat_count(name.text)) {
-      fail(name.column, "a pattern name may not look like a repeat count: " + quoted(name.text));
+      fail_dropping(name.column,
+                    "a pattern name may not look like a repeat count: " + quoted(name.text));
     }
     if (pattern_index_.count(name.text) != 0) {
-      fail(name.column, "pattern " + quoted(name.text) + " is defined twice");
+      fail_dropping(name.column, "pattern " + quoted(name.text) + " is defined twice");
     }
     pattern_index_.emplace(std::string(name.text), static_cast<uint32_t>(song_.patterns.size()));
     song_.patterns.push_back(Pattern{std::string(name.text), 0, {}});
@@ -217,7 +240,11 @@ void SongTextReader::sequence_line(const std::vector<Token>& tokens) {
 }
 
 void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t begin,
-                                       size_t end, std::vector<ParameterChange>& changes) {
+                                       size_t end, std::vector<ParameterChange>& changes,
+                                       bool set_line) {
+  // A value given twice in one row (or in the `set` lines) is a mistake: only one of
+  // them could take effect.
+  std::vector<std::pair<int32_t, int64_t>> in_this_line;  // parameter, column
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];
     const size_t eq = t.text.find('=');
@@ -232,8 +259,25 @@ void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t 
     const Token value_token{value_text, t.column + static_cast<int64_t>(eq) + 1};
     const int64_t value = number(value_token, value_text, p->min_value, p->max_value,
                                  "a value of " + p->name + " in");
-    changes.push_back({static_cast<int32_t>(&*p - layout_.globals().data()),
-                       static_cast<int32_t>(value)});
+    const auto param = static_cast<int32_t>(&*p - layout_.globals().data());
+    for (const auto& [earlier, column] : in_this_line) {
+      if (earlier == param) {
+        fail(t.column, p->name + " is given twice in this " + (set_line ? "line" : "row") +
+                           " (first at column " + std::to_string(column) + ")");
+      }
+    }
+    if (set_line) {
+      if (const auto found = set_at_.find(param); found != set_at_.end()) {
+        fail(t.column, p->name + " is set twice (first on line " +
+                           std::to_string(found->second.first) + ", column " +
+                           std::to_string(found->second.second) + ")");
+      }
+    }
+    in_this_line.emplace_back(param, t.column);
+    changes.push_back({param, static_cast<int32_t>(value)});
+  }
+  if (set_line) {
+    for (const auto& [param, column] : in_this_line) set_at_[param] = {line_number_, column};
   }
 }
 
@@ -251,8 +295,8 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
   } else {
     const uint8_t note = note_byte_from_name(first.text);
     if (note == 0 || note < fields_.note->min_value || note > fields_.note->max_value) {
-      fail(first.column, "expected a note from C--1 to B-8 such as C-4 or F#3, 'off' or '---', "
-                         "found " + quoted(first.text));
+      fail(first.column, "expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, 'off' or "
+                         "'---', found " + quoted(first.text));
     }
     cell.note = note;
   }
@@ -277,6 +321,13 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
 }
 
 void SongTextReader::pattern_row(const std::vector<Token>& tokens) {
+  // A wrong row still takes its tick, so that later problems are placed as meant.
+  SongRow row;
+  row.tick = open_pattern_->length++;
+  if (open_pattern_->length > kMaxSongTicks) {
+    fail_fatally(1, "pattern " + quoted(open_pattern_->name) + " is longer than " +
+                        std::to_string(kMaxSongTicks) + " rows");
+  }
   // Split the row into cells at '|'.
   std::vector<std::pair<size_t, size_t>> cells;
   size_t begin = 0;
@@ -292,8 +343,6 @@ void SongTextReader::pattern_row(const std::vector<Token>& tokens) {
                 " separated by '|' (and parameter values after one more '|'), found " +
                 std::to_string(cells.size()) + " cell" + (cells.size() == 1 ? "" : "s"));
   }
-  SongRow row;
-  row.tick = open_pattern_->length;
   for (size_t c = 0; c < tracks; ++c) {
     if (auto cell = track_cell(tokens, cells[c].first, cells[c].second)) {
       cell->track = static_cast<int32_t>(c);
@@ -301,40 +350,67 @@ void SongTextReader::pattern_row(const std::vector<Token>& tokens) {
     }
   }
   if (cells.size() == tracks + 1) {
-    parameter_changes(tokens, cells[tracks].first, cells[tracks].second, row.changes);
+    parameter_changes(tokens, cells[tracks].first, cells[tracks].second, row.changes, false);
   }
   if (!row.cells.empty() || !row.changes.empty()) open_pattern_->rows.push_back(std::move(row));
-  ++open_pattern_->length;
-  if (open_pattern_->length > kMaxSongTicks) {
-    fail(1, "pattern " + quoted(open_pattern_->name) + " is longer than " +
-                std::to_string(kMaxSongTicks) + " rows");
+}
+
+void SongTextReader::read_line(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 && c != '\t' && c != '\r') {
+      fail(static_cast<int64_t>(i) + 1, "unexpected control character " + std::to_string(c) +
+                                            " in a text song");
+    }
+  }
+  const std::vector<Token> tokens = tokenize(line);
+  if (tokens.empty()) return;
+  if (open_pattern_ == nullptr) {
+    header_line(tokens);
+  } else if (tokens.size() == 1 && tokens[0].text == "end") {
+    const Pattern* closed = open_pattern_;
+    open_pattern_ = nullptr;
+    if (closed->length == 0) {
+      fail(tokens[0].column, "pattern " + quoted(closed->name) + " has no rows");
+    }
+  } else {
+    pattern_row(tokens);
   }
 }
 
 void SongTextReader::finish(Song& song) {
   if (open_pattern_ != nullptr) {
-    fail_at_end("pattern " + quoted(open_pattern_->name) + " opened on line " +
-                std::to_string(open_pattern_line_) + " has no 'end'");
+    report_at_end("pattern " + quoted(open_pattern_->name) + " opened on line " +
+                  std::to_string(open_pattern_line_) + " has no 'end'");
   }
-  if (pending_sequence_.empty()) fail_at_end("the song has no 'sequence' line");
-  song.ticks_per_beat = *ticks_per_beat_;
-  song.tick_length = TickLength::from_tempo(*tempo_, *ticks_per_beat_);
-  uint64_t ticks = 0;
+  if (pending_sequence_.empty()) report_at_end("the song has no 'sequence' line");
   for (const PendingEntry& entry : pending_sequence_) {
     const auto found = pattern_index_.find(entry.name);
     if (found == pattern_index_.end()) {
-      throw Stop{diagnostic_at(source_, entry.line, entry.column,
-                               "no pattern named " + quoted(entry.name))};
+      problems_.push_back(diagnostic_at(source_, entry.line, entry.column,
+                                        "no pattern named " + quoted(entry.name)));
+    } else {
+      song.sequence.push_back({found->second, entry.repeats});
     }
-    ticks += song.patterns[found->second].length * entry.repeats;
+  }
+  // Without a header no pattern was read, and every name above went unfound.
+  if (!problems_.empty() || !tempo_ || !ticks_per_beat_) return;
+  song.ticks_per_beat = *ticks_per_beat_;
+  song.tick_length = TickLength::from_tempo(*tempo_, *ticks_per_beat_);
+  uint64_t ticks = 0;
+  for (size_t i = 0; i < song.sequence.size(); ++i) {
+    const SequenceEntry& entry = song.sequence[i];
+    ticks += song.patterns[entry.pattern].length * entry.repeats;
     const double seconds = static_cast<double>(ticks) * song.tick_length.in_seconds();
     if (ticks > kMaxSongTicks || seconds > kMaxSongSeconds) {
-      throw Stop{diagnostic_at(source_, entry.line, entry.column,
-                               "the sequence is longer than " +
-                                   std::to_string(static_cast<int>(kMaxSongSeconds)) +
-                                   " seconds or " + std::to_string(kMaxSongTicks) + " ticks")};
+      const PendingEntry& at = pending_sequence_[i];
+      problems_.push_back(diagnostic_at(source_, at.line, at.column,
+                                        "the sequence is longer than " +
+                                            std::to_string(static_cast<int>(kMaxSongSeconds)) +
+                                            " seconds or " + std::to_string(kMaxSongTicks) +
+                                            " ticks"));
+      return;
     }
-    song.sequence.push_back({found->second, entry.repeats});
   }
   song.tick_count = ticks;
 }
@@ -353,40 +429,32 @@ Outcome<Song> SongTextReader::read() {
                                         std::to_string(kMaxInputBytes >> 20) + " MiB");
     }
     size_t start = 0;
-    while (start <= text_.size()) {
+    bool stopped = false;
+    while (!stopped) {
       size_t end = text_.find('\n', start);
       if (end == std::string_view::npos) end = text_.size();
       ++line_number_;
-      const std::string_view line = text_.substr(start, end - start);
-      for (size_t i = 0; i < line.size(); ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c < 0x20 && c != '\t' && c != '\r') {
-          fail(static_cast<int64_t>(i) + 1, "unexpected control character " +
-                                                std::to_string(c) + " in a text song");
-        }
-      }
-      const std::vector<Token> tokens = tokenize(line);
-      if (!tokens.empty()) {
-        if (open_pattern_ != nullptr) {
-          if (tokens.size() == 1 && tokens[0].text == "end") {
-            if (open_pattern_->length == 0) {
-              fail(tokens[0].column, "pattern " + quoted(open_pattern_->name) + " has no rows");
-            }
-            open_pattern_ = nullptr;
-          } else {
-            pattern_row(tokens);
-          }
-        } else {
-          header_line(tokens);
+      try {
+        read_line(text_.substr(start, end - start));
+      } catch (const Stop& stop) {
+        problems_.push_back(stop.diagnostic);
+        stopped = stop.fatal;
+        if (problems_.size() == kMaxReportedProblems && end < text_.size()) {
+          problems_.push_back(diagnostic_at(source_, line_number_, 1,
+                                            "too many problems; the rest of the song is not read"));
+          stopped = true;
         }
       }
       if (end == text_.size()) break;
       start = end + 1;
     }
-    finish(song_);
-    return std::move(song_);
-  } catch (const Stop& stop) {
-    return stop.diagnostic;
+    if (!stopped) finish(song_);
+    if (problems_.size() > kMaxReportedProblems + 1) problems_.resize(kMaxReportedProblems + 1);
+    if (problems_.empty()) return std::move(song_);
+    Diagnostic first = std::move(problems_.front());
+    first.also.assign(std::make_move_iterator(problems_.begin() + 1),
+                      std::make_move_iterator(problems_.end()));
+    return first;
   } catch (const std::bad_alloc&) {
     return diagnostic_in(source_, "out of memory while reading the song");
   }
@@ -396,12 +464,25 @@ Outcome<Song> SongTextReader::read() {
 
 uint8_t note_byte_from_name(std::string_view name) {
   if (name.size() < 3) return 0;
-  const std::string_view pitch = name.substr(0, 2);
-  int semitone = 0;
-  for (size_t i = 0; i < kSemitoneNames.size(); ++i) {
-    if (kSemitoneNames[i] == pitch) semitone = static_cast<int>(i) + 1;
+  // Semitones of C D E F G A B from C; letters in either case.
+  constexpr std::string_view kLetters = "CDEFGAB";
+  constexpr int kNaturals[] = {0, 2, 4, 5, 7, 9, 11};
+  const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  const size_t which = kLetters.find(letter);
+  if (which == std::string_view::npos) return 0;
+  int semitone = kNaturals[which];
+  // '-' natural, '#' sharp, 'b' flat; only between two naturals a tone apart, so that a
+  // note never leaves its octave (no E#, B#, Cb or Fb).
+  const char accidental = name[1];
+  const bool tone_above = letter != 'E' && letter != 'B';
+  const bool tone_below = letter != 'C' && letter != 'F';
+  if (accidental == '#' && tone_above) {
+    semitone += 1;
+  } else if (accidental == 'b' && tone_below) {
+    semitone -= 1;
+  } else if (accidental != '-') {
+    return 0;
   }
-  if (semitone == 0) return 0;
   const std::string_view octave = name.substr(2);
   int display_octave = 0;
   if (octave == "-1") {
@@ -412,7 +493,7 @@ uint8_t note_byte_from_name(std::string_view name) {
     return 0;
   }
   // The octave nibble is one above the octave musicians name, so A-4 is 440 Hz.
-  return static_cast<uint8_t>((display_octave + 1) << 4 | semitone);
+  return static_cast<uint8_t>((display_octave + 1) << 4 | (semitone + 1));
 }
 
 std::string note_name(uint8_t note) {

@@ -2,12 +2,15 @@
 #include "lv2/live_session.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "host/midi_import.h"
 #include "host/midi_notes.h"
 #include "host/parameter_layout.h"
+#include "host/settling.h"
+#include "lv2/control_port.h"
 #include "params/param_index.h"
 #include "plugin/parameter_table.h"
-#include "voice/phase_scale.h"
 
 namespace {
 
@@ -16,6 +19,7 @@ constexpr uint8_t kKeepVelocity = 255;
 
 constexpr uint8_t kSustainPedal = 64;
 constexpr uint8_t kAllSoundOff = 120;
+constexpr uint8_t kResetControllers = 121;
 constexpr uint8_t kAllNotesOff = 123;
 
 uint32_t key_of(uint8_t channel, uint8_t number) { return uint32_t{channel} * 128 + number; }
@@ -26,24 +30,36 @@ CcMap default_controllers() {
 }
 
 void write_raw(uint8_t* block, int32_t param, int32_t value) {
-  uint8_t* field = block + param_offset(param);
-  field[0] = static_cast<uint8_t>(value & 0xff);
-  if (param_width(param) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+  write_field(parameter(param), block + param_offset(param), value);
+}
+
+// A pitch parameter's scale from the engine's own curve, as its port shows it in
+// semitones: the values the machine's display texts round to four decimals.
+std::shared_ptr<const PitchScale> pitch_scale(int32_t param) {
+  const ParameterInfo& info = kParameters[param];
+  ParameterDescriptor descriptor;
+  descriptor.min_value = info.min_value;
+  descriptor.max_value = info.max_value;
+  const ControlPort port = control_port(param);
+  return PitchScale::from_curve(descriptor, [&](int32_t raw) { return port_value(port, raw); });
 }
 
 }  // namespace
 
 LiveSession::LiveSession(int32_t sample_rate)
     : sample_rate_(std::max(sample_rate, 1)),
-      phase_scale_(4294967296.0 / sample_rate_),
       allocator_(kTracks),
-      cc_map_(default_controllers()) {
+      cc_map_(default_controllers()),
+      dc_blocker_(sample_rate_),
+      gain_(sample_rate_) {
   timing_.sample_rate = sample_rate_;
   timing_.samples_per_tick = kTickSamples;  // so that a delay byte counts whole samples
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     raw_[static_cast<size_t>(i)] = kParameters[i].default_value;
   }
   restart();
+  osc1_pitch_scale_ = pitch_scale(kOsc1Pitch);
+  osc2_pitch_scale_ = pitch_scale(kOsc2Pitch);
 }
 
 LiveSession::~LiveSession() = default;
@@ -64,6 +80,44 @@ void LiveSession::restart() {
   cutting_ = false;
   phase_ = 0;
   rendered_.fill(0.0f);
+  bend_ = kBendCentre;
+  volume_ = kFullController;
+  expression_ = kFullController;
+  gain_changed_ = false;
+  gain_.jump_to(1.0f);
+  dc_blocker_.reset();
+}
+
+void LiveSession::settle() {
+  write_parameters(true);
+  for (int32_t track = 0; track < kTracks; ++track) {
+    uint8_t* const row = machine_->track_values + kTrackParamsSize * static_cast<size_t>(track);
+    row[0] = 0;  // no note
+    row[1] = kKeepVelocity;
+    row[2] = 0;
+  }
+  machine_->tick();
+  for (int32_t call = 0; call < kSettlingRenderCalls; ++call) {
+    machine_->render(rendered_.data(), kTickSamples, 0);
+  }
+  rendered_.fill(0.0f);
+}
+
+void LiveSession::set_dc_filter(bool on) {
+  if (on && !dc_filter_) dc_blocker_.reset();  // it starts from silence, not from old state
+  dc_filter_ = on;
+}
+
+void LiveSession::set_bend_range(double semitones) {
+  const double range = std::isnan(semitones) ? 2.0 : std::clamp(semitones, 0.0, kMaxBendRange);
+  if (range == bend_range_) return;
+  bend_range_ = range;
+  bend_pitches();
+}
+
+void LiveSession::bend_pitches() {
+  changed_.set(kOsc1Pitch);
+  changed_.set(kOsc2Pitch);
 }
 
 void LiveSession::set_parameter(int32_t param, int32_t raw) {
@@ -74,6 +128,23 @@ void LiveSession::set_parameter(int32_t param, int32_t raw) {
   if (held == value) return;
   held = value;
   changed_.set(static_cast<size_t>(param));
+}
+
+void LiveSession::write_parameters(bool every_value) {
+  uint8_t* const block = machine_->global_values;
+  const double bend = bend_fraction(bend_) * bend_range_;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+    const bool carries = every_value || changed_.test(static_cast<size_t>(i));
+    int32_t value = carries ? raw_[static_cast<size_t>(i)] : kParameters[i].no_value;
+    if (carries && (i == kOsc1Pitch || i == kOsc2Pitch)) {
+      const auto& scale = i == kOsc1Pitch ? osc1_pitch_scale_ : osc2_pitch_scale_;
+      if (scale != nullptr) value = scale->bend(value, bend).raw;
+    }
+    if (i == kRelease && cutting_) value = 0;
+    write_raw(block, i, value);
+  }
+  changed_.reset();
+  first_tick_ = false;
 }
 
 void LiveSession::midi(const uint8_t* message, uint32_t size) {
@@ -97,6 +168,12 @@ void LiveSession::midi(const uint8_t* message, uint32_t size) {
       break;
     case 0xb0:
       controller(channel, data1, data2);
+      break;
+    case 0xe0:
+      if (bend_value(data1, data2) != bend_) {
+        bend_ = bend_value(data1, data2);
+        bend_pitches();
+      }
       break;
     default:
       break;
@@ -141,6 +218,20 @@ void LiveSession::controller(uint8_t channel, uint8_t number, uint8_t value) {
         if (sustained_.test(key_of(channel, n))) end_note(key_of(channel, n));
       }
       break;
+    case kVolumeController:
+    case kExpressionController:
+      (number == kVolumeController ? volume_ : expression_) = value;
+      gain_changed_ = true;
+      break;
+    case kResetControllers:
+      // What a reset leaves alone (volume, the pedal) stays as it is.
+      expression_ = kFullController;
+      gain_changed_ = true;
+      if (bend_ != kBendCentre) {
+        bend_ = kBendCentre;
+        bend_pitches();
+      }
+      break;
     case kAllNotesOff:
       // The channel's notes end now, those the pedal holds included.
       for (uint8_t n = 0; n < 128; ++n) end_note(key_of(channel, n));
@@ -180,15 +271,7 @@ void LiveSession::place(int32_t track, uint8_t note, uint8_t velocity) {
 }
 
 void LiveSession::finish_tick() {
-  uint8_t* const block = machine_->global_values;
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
-    const bool carries = first_tick_ || changed_.test(static_cast<size_t>(i));
-    int32_t value = carries ? raw_[static_cast<size_t>(i)] : kParameters[i].no_value;
-    if (i == kRelease && cutting_) value = 0;
-    write_raw(block, i, value);
-  }
-  changed_.reset();
-  first_tick_ = false;
+  write_parameters(first_tick_);
 
   for (int32_t track = 0; track < kTracks; ++track) {
     uint8_t* const row = machine_->track_values + kTrackParamsSize * static_cast<size_t>(track);
@@ -205,11 +288,15 @@ void LiveSession::finish_tick() {
   }
   machine_->tick();
 
-  // Another instance of the library may run at another rate: the oscillators must see
-  // this one's while it renders.
-  if (phase_scale != phase_scale_) phase_scale = phase_scale_;
   const bool sounded = machine_->render(rendered_.data(), kTickSamples, 0);
   for (float& sample : rendered_) sample = sample / 32768.0f;
+  // The DC goes before the gain, so that a gain change never makes a DC step.
+  if (dc_filter_) dc_blocker_.process(rendered_.data(), rendered_.size());
+  if (gain_changed_) {
+    gain_.move_to(controller_gain(volume_, expression_));
+    gain_changed_ = false;
+  }
+  gain_.process(rendered_.data(), rendered_.size());
   if (cutting_ && !sounded) {
     cutting_ = false;
     changed_.set(kRelease);

@@ -7,9 +7,13 @@
 #include <memory>
 
 #include "host/cc_map.h"
+#include "host/dc_blocker.h"
 #include "host/note_allocator.h"
-#include "lv2/table_block_pool.h"
+#include "host/output_gain.h"
+#include "host/pitch_scale.h"
 #include "plugin/machine.h"
+#include "plugin/parameter_table.h"
+#include "wavesynth/table_block_pool.h"
 
 // The host's block size decides nothing: events are placed on an internal grid of
 // 128-sample ticks, a trigger's delay byte naming its sample within the tick exactly,
@@ -33,13 +37,24 @@ class LiveSession {
   // values and all go out with the next tick. Allocates, so not for the audio thread;
   // throws std::bad_alloc, leaving the session as it was.
   void restart();
+  // Brings the parameters in force before any note: writes them all on a tick without
+  // notes and renders silence, unheard, until their glides have come to rest (see
+  // kSettlingRenderCalls); the next tick carries only changes. For activation, not for
+  // the audio thread: it costs up to 136 table builds.
+  void settle();
+
+  // The high-pass at the output that takes away the machine's DC offset (on at
+  // construction). Off, the output is the machine's own, times the MIDI volume.
+  void set_dc_filter(bool on);
+  // Semitones of a full pitch bend, 0..kMaxBendRange (2 at construction).
+  void set_bend_range(double semitones);
 
   // A global parameter's raw value, written into the global block of the next tick.
   void set_parameter(int32_t param, int32_t raw);
   int32_t parameter(int32_t param) const { return raw_[static_cast<size_t>(param)]; }
 
-  // One MIDI message at the present position: note on and off, controllers. Anything
-  // else, and anything malformed, is ignored.
+  // One MIDI message at the present position: note on and off, controllers, pitch bend.
+  // Anything else, and anything malformed, is ignored.
   void midi(const uint8_t* message, uint32_t size);
 
   // Emits the next `count` samples (full scale 1.0) into out, or drops them when out is
@@ -69,10 +84,11 @@ class LiveSession {
   void end_note(uint32_t key);
   void controller(uint8_t channel, uint8_t number, uint8_t value);
   void place(int32_t track, uint8_t note, uint8_t velocity);
+  void write_parameters(bool every_value);
+  void bend_pitches();
   void finish_tick();
 
   int32_t sample_rate_;
-  double phase_scale_;
   TimingInfo timing_{};
   TableBlockPool table_blocks_;  // every wave-table block of the machine; outlives it
   std::unique_ptr<Machine, MachineDeleter> machine_;
@@ -90,6 +106,21 @@ class LiveSession {
   // After all sound off, every tick runs with the shortest amplitude release until the
   // machine falls silent or a new note starts.
   bool cutting_ = false;
+
+  // Pitch bend moves the two oscillator pitches from the values their ports give, to the
+  // raw value nearest the bent pitch on the machine's own curve.
+  std::shared_ptr<const PitchScale> osc1_pitch_scale_;
+  std::shared_ptr<const PitchScale> osc2_pitch_scale_;
+  double bend_range_ = 2.0;
+  int32_t bend_ = 8192;  // the latest 14-bit bend of any channel; 8192 is none
+
+  // Volume (CC 7) and expression (CC 11) of any channel, as an output gain.
+  uint8_t volume_ = 127;
+  uint8_t expression_ = 127;
+  bool gain_changed_ = false;
+  bool dc_filter_ = true;
+  DcBlocker dc_blocker_;
+  OutputGain gain_;
 
   int32_t phase_ = 0;  // sample of the tick in progress that the next input sample is
   std::array<float, kTickSamples> rendered_{};  // the latest tick, full scale

@@ -3,14 +3,19 @@
 
 #include <cstdint>
 
-#include "plugin/machine_info.h"
+#include "plugin/parameter_table.h"
 
 inline constexpr const char* kPluginUri = "urn:zu:tesslo";
 
 // The ports in index order: MIDI in, mono audio out, one control input per global
-// parameter in parameter-table order, then the latency the plug-in reports.
+// parameter in parameter-table order, the latency the plug-in reports, then the controls
+// of the plug-in's own output and MIDI handling.
 inline constexpr uint32_t kMidiInPort = 0;
 inline constexpr uint32_t kAudioOutPort = 1;
 inline constexpr uint32_t kFirstControlPort = 2;
 inline constexpr uint32_t kLatencyPort = kFirstControlPort + kGlobalParamCount;
-inline constexpr uint32_t kPortCount = kLatencyPort + 1;
+inline constexpr uint32_t kDcFilterPort = kLatencyPort + 1;   // toggle: the 5 Hz high-pass
+inline constexpr uint32_t kBendRangePort = kLatencyPort + 2;  // semitones of a full bend
+inline constexpr uint32_t kPortCount = kLatencyPort + 3;
+
+inline constexpr float kDefaultBendRange = 2.0f;

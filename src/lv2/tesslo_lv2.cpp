@@ -26,6 +26,8 @@ struct Instance {
   const LV2_Atom_Sequence* midi_in = nullptr;
   float* audio_out = nullptr;
   float* latency = nullptr;
+  const float* dc_filter = nullptr;
+  const float* bend_range = nullptr;
   std::array<const float*, kGlobalParamCount> controls{};
   // The last value read from each control port; the session hears only changes, so that
   // a controller mapped to a parameter holds until its port moves again.
@@ -64,19 +66,13 @@ void connect_port(LV2_Handle handle, uint32_t port, void* data) {
     instance->audio_out = static_cast<float*>(data);
   } else if (port == kLatencyPort) {
     instance->latency = static_cast<float*>(data);
+  } else if (port == kDcFilterPort) {
+    instance->dc_filter = static_cast<const float*>(data);
+  } else if (port == kBendRangePort) {
+    instance->bend_range = static_cast<const float*>(data);
   } else if (port >= kFirstControlPort && port < kLatencyPort) {
     instance->controls[port - kFirstControlPort] = static_cast<const float*>(data);
   }
-}
-
-void activate(LV2_Handle handle) {
-  auto* instance = static_cast<Instance*>(handle);
-  try {
-    instance->session->restart();
-  } catch (...) {
-    // A machine that cannot be made again keeps playing the old one.
-  }
-  instance->read_all = true;
 }
 
 void read_controls(Instance& instance) {
@@ -92,6 +88,24 @@ void read_controls(Instance& instance) {
     instance.session->set_parameter(param, raw_value(instance.ports[i], value));
   }
   instance.read_all = false;
+  // Both are cheap to set again at every block.
+  if (instance.dc_filter != nullptr) instance.session->set_dc_filter(*instance.dc_filter > 0.5f);
+  if (instance.bend_range != nullptr) instance.session->set_bend_range(*instance.bend_range);
+}
+
+void activate(LV2_Handle handle) {
+  auto* instance = static_cast<Instance*>(handle);
+  // Activation is not real-time work: the machine starts afresh with the values its ports
+  // hold now, and settles them, so that the first note sounds as every later one. A port
+  // that moves before the first block glides from there, as any later change does.
+  instance->read_all = true;
+  read_controls(*instance);
+  try {
+    instance->session->restart();
+  } catch (...) {
+    // A machine that cannot be made again keeps playing the old one.
+  }
+  instance->session->settle();
 }
 
 void run(LV2_Handle handle, uint32_t frames) {

@@ -1,14 +1,15 @@
-// Writes the bundle's manifest.ttl and zu_tesslo.ttl from the parameter table and the port curves.
+// Writes the bundle's manifest.ttl and zu_tesslo.ttl from the parameters' descriptors.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "host/midi_import.h"
 #include "lv2/control_port.h"
 #include "lv2/live_session.h"
 #include "lv2/plugin_ports.h"
-#include "plugin/parameter_table.h"
+#include "params/parameters.h"
 
 namespace {
 
@@ -39,23 +40,22 @@ std::string manifest(const std::string& binary) {
 }
 
 void control_port_block(std::ostringstream& out, int32_t param) {
-  const ParameterInfo& info = kParameters[param];
   const ControlPort port = control_port(param);
+  const Parameter& p = *port.descriptor;
   out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
       << "\t\tlv2:index " << kFirstControlPort + static_cast<uint32_t>(param) << " ;\n"
-      << "\t\tlv2:symbol " << quoted(port_symbol(info.name)) << " ;\n"
-      << "\t\tlv2:name " << quoted(port_label(info.name)) << " ;\n"
-      << "\t\tlv2:default " << number(port_value(port, info.default_value)) << " ;\n"
-      << "\t\tlv2:minimum " << number(port_value(port, info.min_value)) << " ;\n"
-      << "\t\tlv2:maximum " << number(port_value(port, info.max_value));
+      << "\t\tlv2:symbol " << quoted(port_symbol(p.name)) << " ;\n"
+      << "\t\tlv2:name " << quoted(port_label(p.name)) << " ;\n"
+      << "\t\tlv2:default " << number(to_physical(p, p.default_value)) << " ;\n"
+      << "\t\tlv2:minimum " << number(to_physical(p, p.min_value)) << " ;\n"
+      << "\t\tlv2:maximum " << number(to_physical(p, p.max_value));
   if (port.unit_uri != nullptr) out << " ;\n\t\tunits:unit <" << port.unit_uri << ">";
-  if (port.logarithmic) out << " ;\n\t\tlv2:portProperty pprops:logarithmic";
-  if (port.curve == PortCurve::Choice) {
+  if (p.logarithmic) out << " ;\n\t\tlv2:portProperty pprops:logarithmic";
+  if (p.unit == Unit::kChoice) {
     out << " ;\n\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n\t\tlv2:scalePoint ";
-    for (size_t i = 0; i < port.scale_points.size(); ++i) {
-      const ScalePoint& point = port.scale_points[i];
-      out << (i > 0 ? " , " : "") << "[\n\t\t\trdfs:label " << quoted(point.label)
-          << " ;\n\t\t\trdf:value " << point.value << "\n\t\t]";
+    for (int32_t raw = p.min_value; raw <= p.max_value; ++raw) {
+      out << (raw > p.min_value ? " , " : "") << "[\n\t\t\trdfs:label " << quoted(choice_name(p, raw))
+          << " ;\n\t\t\trdf:value " << raw << "\n\t\t]";
     }
   }
   out << "\n";
@@ -111,6 +111,28 @@ std::string plugin() {
       << "\t\tlv2:minimum 0 ;\n"
       << "\t\tlv2:maximum " << LiveSession::kTickSamples << " ;\n"
       << "\t\tunits:unit units:frame\n"
+      << "\t] , [\n"
+      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+      << "\t\tlv2:index " << kDcFilterPort << " ;\n"
+      << "\t\tlv2:symbol \"dc_filter\" ;\n"
+      << "\t\tlv2:name \"DC Filter\" ;\n"
+      << "\t\trdfs:comment \"A 5 Hz high-pass at the output that takes away the DC offset of "
+         "pulse voices; off, the output is the machine's own\" ;\n"
+      << "\t\tlv2:portProperty lv2:toggled ;\n"
+      << "\t\tlv2:default 1 ;\n"
+      << "\t\tlv2:minimum 0 ;\n"
+      << "\t\tlv2:maximum 1\n"
+      << "\t] , [\n"
+      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+      << "\t\tlv2:index " << kBendRangePort << " ;\n"
+      << "\t\tlv2:symbol \"bend_range\" ;\n"
+      << "\t\tlv2:name \"Bend Range\" ;\n"
+      << "\t\trdfs:comment \"Semitones of a full pitch bend, on top of both oscillator "
+         "pitches; the machine's pitch ends at 12 semitones either way\" ;\n"
+      << "\t\tlv2:default " << number(kDefaultBendRange) << " ;\n"
+      << "\t\tlv2:minimum 0.0 ;\n"
+      << "\t\tlv2:maximum " << number(kMaxBendRange) << " ;\n"
+      << "\t\tunits:unit units:semitone12TET\n"
       << "\t] .\n";
   return out.str();
 }

@@ -19,6 +19,13 @@ bool OscillatorSettings::smooth() {
   return shape_moved || strength_moved || width_moved || shift_moved || mode_changed;
 }
 
+void set_oscillator_mode(OscillatorSettings& settings, double mode) {
+  if (mode != 0.0 && mode != 1.0) return;
+  const auto m = static_cast<int32_t>(mode);
+  if (m != settings.mode) settings.changed = 1;
+  settings.mode = m;
+}
+
 double pitch_ratio(double x) {
   constexpr double kPi = 3.141592653589793;
   const double t = 2.0 * kPi * (x - 0.5);

@@ -21,11 +21,18 @@ struct OscillatorSettings {
   SmoothedValue double_pitch_lin{0.0, 0.0};  // Hz, -20..+20
   SmoothedValue mix{0.0, 0.0};
   WaveTable* table = nullptr;  // owned by the machine's table store
+  // The phase increment per hertz of the slot's oscillators, 2^32 over the machine's
+  // sample rate; initialise sets it, 44100 Hz until then.
+  double phase_scale = 4294967296.0 / 44100.0;
 
   // One smoothing step of every field; answers whether the wave table is stale
   // (a shape value moved or the mode changed since the previous step).
   bool smooth();
 };
+
+// The mode byte as tick writes it: only the two base waves exist, so any other value keeps
+// the mode; a mode other than the one in force marks the record for a rebuild.
+void set_oscillator_mode(OscillatorSettings& settings, double mode);
 
 // Frequency ratio of a normalised pitch: 0 -> 0.5, 0.5 -> exactly 1, 1 -> 2, flat at
 // the centre and at both ends (2^s with s = (1 - cos t) / 2 carrying the sign of t).

@@ -1,9 +1,10 @@
-// Turns one oscillator's group of the global block into settings targets.
+// Turns the global block into the settings bank, as tick does before the track rows.
 #pragma once
 
 #include <cstdint>
 
-#include "params/oscillator_settings.h"
+#include "params/settings_bank.h"
 
-// `bytes` is the mode byte followed by the shape, strength, width and shift words.
-void decode_oscillator_params(OscillatorSettings& settings, const uint8_t* bytes);
+// Walks the global parameters in block order: every field that holds a value other than
+// its no-value goes through its curve, at the sample rate in Hz, into its destination.
+void decode_global_block(SettingsBank& bank, const uint8_t* block, double sample_rate);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "plugin/machine.h"
+#include "plugin/parameter_table.h"
 
 extern "C" const MachineInfo* GetInfo() { return &machine_info(); }
 

@@ -10,35 +10,10 @@
 #include "params/block_reader.h"
 #include "params/parameter_decoding.h"
 #include "params/value_display.h"
+#include "plugin/parameter_table.h"
 #include "plugin/platform.h"
-#include "voice/phase_scale.h"
 
 namespace {
-
-// Where each field or group starts in the global block.
-constexpr size_t kOsc1Group = offsetof(GlobalParams, Osc1Mode);
-constexpr size_t kOsc1Pitch = offsetof(GlobalParams, Osc1Pitch);
-constexpr size_t kOsc1Env = offsetof(GlobalParams, Osc1Attack);
-constexpr size_t kOsc1Mix = offsetof(GlobalParams, Osc1Mix);
-constexpr size_t kOsc2Group = offsetof(GlobalParams, Osc2Mode);
-constexpr size_t kOsc2Pitch = offsetof(GlobalParams, Osc2Pitch);
-constexpr size_t kOsc2Double = offsetof(GlobalParams, Osc2Double);
-constexpr size_t kOsc2DblPitch = offsetof(GlobalParams, Osc2DblPitch);
-constexpr size_t kOsc2DblPitchLin = offsetof(GlobalParams, Osc2DblPitchLin);
-constexpr size_t kOsc2Env = offsetof(GlobalParams, Osc2Attack);
-constexpr size_t kOsc2Mix = offsetof(GlobalParams, Osc2Mix);
-constexpr size_t kFilterGroup = offsetof(GlobalParams, Filter1Cut);
-constexpr size_t kFilterEnv = offsetof(GlobalParams, FilterAttack);
-constexpr size_t kAmpEnv = offsetof(GlobalParams, Attack);
-
-constexpr double kWordScale = 1.0 / 32768.0;  // exact: a multiplication by 2^-15
-constexpr double kDetuneHzPerStep = 20.0 / 16384.0;
-
-// Words the pitch, level and detune words read unsigned, so that 32768 keeps its value.
-void decode_level_word(SmoothedValue& field, const uint8_t* bytes) {
-  const uint16_t word = read_word(bytes);
-  if (word != kNoWord) field.target = word * kWordScale;
-}
 
 // Envelope tails at very low sample rates, and sums of voices that nearly cancel, can
 // land below the smallest normal float: far below hearing, and slow for whatever
@@ -52,86 +27,78 @@ void flush_subnormals(float* samples, int32_t count) {
 }  // namespace
 
 Machine::Machine(TableBlockSource* table_blocks)
-    : table_store(table_blocks), table_builder(table_store), rebuild(table_builder) {
-  settings.rebuild_ref = &rebuild;
-  for (auto& voice : voices) voice = std::make_unique<Voice>(settings);
+    : table_store_(table_blocks), rebuild_(table_builder_, table_store_) {
+  for (auto& voice : voices_) voice = std::make_unique<Voice>(settings_);
+}
+
+Machine::~Machine() { release_parts(); }
+
+void Machine::release_parts() {
+  for (auto& voice : voices_) voice.reset();
+  table_store_.release_all();
 }
 
 MachineBase* Machine::destroy(int32_t flags) {
-  for (auto& voice : voices) voice.reset();
-  rebuild.rebuild_queue.release();
-  table_builder.release_arrays();
-  table_store.release_all();
   MachineBase* const self = this;
-  if (flags & 1) delete this;
+  if (flags & 1) {
+    delete this;
+  } else {
+    release_parts();
+  }
   return self;
 }
 
 void Machine::update_timing() {
   if (timing == nullptr) return;
   // A rate of 0 or less would divide by zero; keep the last valid one (44100 at first).
-  if (timing->sample_rate > 0) sample_rate = timing->sample_rate;
+  if (timing->sample_rate > 0) sample_rate_ = timing->sample_rate;
   // Trigger delays multiply this by up to 127 in 32-bit arithmetic; no valid tick is
   // anywhere near that long.
-  samples_per_tick = std::clamp(timing->samples_per_tick, 0, INT32_MAX / 256);
+  samples_per_tick_ = std::clamp(timing->samples_per_tick, 0, INT32_MAX / 256);
 }
 
 void Machine::initialise(int32_t) {
   update_timing();
-  phase_scale = 4294967296.0 / sample_rate;
+  const double phase_scale = 4294967296.0 / sample_rate_;
+  settings_.osc1_settings.phase_scale = phase_scale;
+  settings_.osc2_settings.phase_scale = phase_scale;
   smooth_settings();
-  RebuildQueue& queue = rebuild.rebuild_queue;
+  const RebuildQueue& queue = rebuild_.queue();
   while (!queue.empty()) {
     const int32_t waiting = queue.size();
-    rebuild.rebuild_next();
+    rebuild_.rebuild_next();
     // A build that cannot get its block stays queued; leave it to render, do not spin.
     if (queue.size() == waiting) break;
   }
 }
 
 void Machine::smooth_settings() {
-  if (settings.osc1_settings.smooth()) rebuild.append(settings.osc1_settings);
-  if (settings.osc2_settings.smooth()) rebuild.append(settings.osc2_settings);
-  settings.filter_settings.smooth();
+  if (settings_.osc1_settings.smooth()) rebuild_.append(settings_.osc1_settings);
+  if (settings_.osc2_settings.smooth()) rebuild_.append(settings_.osc2_settings);
+  settings_.filter_settings.smooth();
 }
 
 void Machine::tick() {
   update_timing();
-  const double sr = sample_rate;
-  const uint8_t* const block = global_block;
-  OscillatorSettings& osc1 = settings.osc1_settings;
-  OscillatorSettings& osc2 = settings.osc2_settings;
+  decode_global_block(settings_, global_block, sample_rate_);
 
-  decode_oscillator_params(osc1, block + kOsc1Group);
-  decode_oscillator_params(osc2, block + kOsc2Group);
-  decode_filter_params(settings.filter_settings, block + kFilterGroup, sr);
-  decode_envelope_params(settings.amp_env_settings, block + kAmpEnv, sr);
-  decode_envelope_params(settings.osc1_env_settings, block + kOsc1Env, sr);
-  decode_envelope_params(settings.osc2_env_settings, block + kOsc2Env, sr);
-  decode_envelope_params(settings.filter_env_settings, block + kFilterEnv, sr);
-
-  decode_level_word(osc1.pitch, block + kOsc1Pitch);
-  decode_level_word(osc1.mix, block + kOsc1Mix);
-  decode_level_word(osc2.pitch, block + kOsc2Pitch);
-  decode_level_word(osc2.double_level, block + kOsc2Double);
-  decode_level_word(osc2.double_pitch, block + kOsc2DblPitch);
-  const uint16_t detune = read_word(block + kOsc2DblPitchLin);
-  if (detune != kNoWord) osc2.double_pitch_lin.target = (detune - 16384) * kDetuneHzPerStep;
-  decode_level_word(osc2.mix, block + kOsc2Mix);
-
-  for (int32_t i = 0; i < track_count; ++i) {
+  constexpr int32_t kNoteAt = param_offset(kNote);
+  constexpr int32_t kVelocityAt = param_offset(kVelocity);
+  constexpr int32_t kDelayAt = param_offset(kDelay);
+  for (int32_t i = 0; i < track_count_; ++i) {
     const uint8_t* row = track_rows + kTrackParamsSize * static_cast<size_t>(i);
-    if (row[0] == 0) continue;  // no note: the row's velocity and delay mean nothing
-    voices[static_cast<size_t>(i)]->schedule_trigger(row[0], row[1], row[2], samples_per_tick,
-                                                     sample_rate);
+    // No note: the row's velocity and delay mean nothing.
+    if (row[kNoteAt] == parameter(kNote).no_value) continue;
+    voices_[static_cast<size_t>(i)]->schedule_trigger(row[kNoteAt], row[kVelocityAt],
+                                                      row[kDelayAt], samples_per_tick_, sample_rate_);
   }
 }
 
 bool Machine::render(float* out, int32_t count, int32_t) {
   smooth_settings();
-  rebuild.rebuild_next();
-  const size_t active = static_cast<size_t>(track_count);
-  for (size_t i = 0; i < active; ++i) voices[i]->update_frequencies();
+  rebuild_.rebuild_next();
+  const size_t active = static_cast<size_t>(track_count_);
+  for (size_t i = 0; i < active; ++i) voices_[i]->update_frequencies();
   // The host never passes a negative count; treat one as nothing to render.
   if (count <= 0) return false;
 
@@ -143,8 +110,8 @@ bool Machine::render(float* out, int32_t count, int32_t) {
     bool written = false;
     for (size_t i = 0; i < active; ++i) {
       if (!written) {
-        written = voices[i]->render_chunk(chunk, m);
-      } else if (voices[i]->render_chunk(scratch, m)) {
+        written = voices_[i]->render_chunk(chunk, m);
+      } else if (voices_[i]->render_chunk(scratch, m)) {
         for (int32_t k = 0; k < m; ++k) chunk[k] += scratch[k];
       }
     }
@@ -161,8 +128,9 @@ bool Machine::render(float* out, int32_t count, int32_t) {
 
 void Machine::stop() {
   update_timing();
-  for (int32_t i = 0; i < track_count; ++i) {
-    voices[static_cast<size_t>(i)]->schedule_trigger(255, 255, 0, samples_per_tick, sample_rate);
+  for (int32_t i = 0; i < track_count_; ++i) {
+    voices_[static_cast<size_t>(i)]->schedule_trigger(Voice::kNoteOff, kNoByte, 0, samples_per_tick_,
+                                                      sample_rate_);
   }
 }
 
@@ -172,7 +140,7 @@ void Machine::run_command(int32_t index) {
 
 void Machine::set_track_count(int32_t count) {
   // The machine has 16 voices and announces 16 tracks at most.
-  track_count = std::clamp(count, 0, kMaxTracks);
+  track_count_ = std::clamp(count, 0, kMaxTracks);
 }
 
 const char* Machine::describe_value(uint32_t index, int32_t value) {

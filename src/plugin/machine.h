@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "params/settings_bank.h"
 #include "plugin/machine_base.h"
-#include "voice/settings_bank.h"
 #include "voice/voice.h"
 #include "wavesynth/rebuild_pair.h"
 #include "wavesynth/table_builder.h"
@@ -14,11 +14,14 @@
 
 class Machine final : public MachineBase {
  public:
-  // Throws std::bad_alloc when any part cannot be obtained; what was made is released.
+  // Throws std::bad_alloc when a voice cannot be obtained; what was made is released.
   // Table blocks come from the heap, or from `table_blocks` when given, which must then
   // outlive the machine.
   explicit Machine(TableBlockSource* table_blocks = nullptr);
 
+  // Releases the voices and every table block, in this order, and then the instance's
+  // own memory when bit 0 of flags is set. Without it the instance stays, holding
+  // nothing, until a later destroy(1) frees it.
   MachineBase* destroy(int32_t flags) override;
   void initialise(int32_t unused) override;
   void tick() override;
@@ -28,22 +31,27 @@ class Machine final : public MachineBase {
   void set_track_count(int32_t count) override;
   const char* describe_value(uint32_t index, int32_t value) override;
 
-  // The control-rate step that initialise and render open with.
-  void smooth_settings();
-
-  std::array<std::unique_ptr<Voice>, kMaxTracks> voices;
-  int32_t track_count = 1;
-  TableStore table_store;
-  TableBuilder table_builder;
-  RebuildPair rebuild;  // builder_ref and rebuild_queue
-  SettingsBank settings;
-
   static constexpr int32_t kChunkSize = 32;
 
  private:
+  friend class MachineTestView;
+
+  // Only destroy ends an instance.
+  ~Machine();
+
+  // The one teardown, for destroy and the destructor alike.
+  void release_parts();
+  // The control-rate step that initialise and render open with.
+  void smooth_settings();
   // Copies the host's timing values in the form the engine can use without harm.
   void update_timing();
 
-  int32_t sample_rate = 44100;
-  int32_t samples_per_tick = 0;
+  std::array<std::unique_ptr<Voice>, kMaxTracks> voices_;
+  int32_t track_count_ = 1;
+  TableStore table_store_;
+  TableBuilder table_builder_;
+  RebuildPair rebuild_;  // the builder and the rebuild queue
+  SettingsBank settings_;
+  int32_t sample_rate_ = 44100;
+  int32_t samples_per_tick_ = 0;
 };

@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/parameter_table.h"
+// The instance's two parameter blocks: the global block of 57 bytes and 16 track rows of
+// 3 bytes, as the host writes them.
+inline constexpr std::size_t kGlobalParamsSize = 57;
+inline constexpr std::size_t kTrackParamsSize = 3;
+inline constexpr int32_t kMaxTracks = 16;
 
 // The host's timing record; the machine reads only these two fields.
 struct TimingInfo {

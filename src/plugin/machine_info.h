@@ -39,13 +39,6 @@ struct MachineInfo {
   int32_t final_field;
 };
 
-inline constexpr int32_t kGlobalParamCount = 38;
-inline constexpr int32_t kTrackParamCount = 3;
-inline constexpr int32_t kParamCount = kGlobalParamCount + kTrackParamCount;
-inline constexpr int32_t kMaxTracks = 16;
-
-const MachineInfo& machine_info();
-
 // On 64-bit Linux the references are 8 bytes wide and aligned, which moves every field
 // after the first reference: param_table 32, attribute_count 40, attribute_table 48,
 // full_name 56 ... command_labels 80, final_field 88, 96 bytes in all; ParameterInfo

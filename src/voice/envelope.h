@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "voice/envelope_settings.h"
+#include "params/envelope_settings.h"
 
 class Envelope {
  public:

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "params/filter_settings.h"
 #include "voice/chunk_size.h"
-#include "voice/filter_settings.h"
 
 class MultimodeFilter {
  public:
@@ -50,7 +50,6 @@ class MultimodeFilter {
   }
 
   double key_frequency() const { return key_frequency_; }
-  double max_cutoff() const { return max_cutoff_; }
   double prev_input() const { return prev_input_; }
   double band() const { return band_; }
   double low() const { return low_; }

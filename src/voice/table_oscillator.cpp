@@ -14,13 +14,11 @@
 
 #include "voice/chunk_size.h"
 #include "voice/level_mask_table.h"
-#include "voice/phase_scale.h"
 #include "voice/step_kernel.h"
 #include "wavesynth/wave_table.h"
 
 namespace {
 
-constexpr uint32_t kRingMask = TableOscillator::kRingSize - 1;
 constexpr int kFirstLevelShift = 24;  // level 0 reads the phase's top 8 bits
 constexpr uint32_t kLeastIncrement = 64;  // the sub-sample division needs increment >> 6 > 0
 constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the sample rate
@@ -139,7 +137,7 @@ TableOscillator::Level TableOscillator::level_for(uint32_t increment) {
   return {level, shift, kLevelMaskTable.masks[level]};
 }
 
-uint32_t TableOscillator::playable_increment(double frequency) {
+uint32_t TableOscillator::playable_increment(double frequency, double phase_scale) {
   // A negative frequency plays at its magnitude.
   const double magnitude = std::fabs(frequency * phase_scale);
   // At or above half the sample rate no level can hold a sample per output sample: silence.
@@ -162,7 +160,7 @@ void TableOscillator::render_block(float* out, int32_t count) {
   std::copy(std::begin(pending_), std::end(pending_), seed);
 
   const WaveTable* table = settings_.table;
-  const uint32_t increment = playable_increment(frequency_);
+  const uint32_t increment = playable_increment(frequency_, settings_.phase_scale);
   // An oscillator without a table yet plays silence rather than reading through null.
   if (table == nullptr || increment == 0) {
     fall_silent(seed, corrections, count);
@@ -172,7 +170,6 @@ void TableOscillator::render_block(float* out, int32_t count) {
 
   for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>((seed[i] + corrections[i]) >> 8);
   for (int k = 0; k < kRingSize; ++k) pending_[k] = seed[count + k] + corrections[count + k];
-  ring_pos_ = (ring_pos_ + count) & static_cast<int32_t>(kRingMask);
 }
 
 void TableOscillator::play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment,

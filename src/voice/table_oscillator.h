@@ -25,8 +25,9 @@ class TableOscillator {
   // sample; every increment below 2^23 plays level 0. increment must lie in 64..2^31 - 1.
   static Level level_for(uint32_t increment);
 
-  // The increment a frequency in Hz plays, or 0 for silence.
-  static uint32_t playable_increment(double frequency);
+  // The increment a frequency in Hz plays at a phase scale of 2^32 / sample rate, or 0
+  // for silence.
+  static uint32_t playable_increment(double frequency, double phase_scale);
 
   // Overwrites out[0..count-1] with the next samples, in table units.
   void render_block(float* out, int32_t count);
@@ -36,9 +37,8 @@ class TableOscillator {
   uint32_t phase() const { return phase_; }
   uint32_t last_index() const { return last_index_; }
   int32_t last_value() const { return last_value_; }
-  int32_t ring_pos() const { return ring_pos_; }
-  // Ring slot `slot` (0..15), whose turn comes (slot - ring_pos) mod 16 samples from now.
-  int32_t ring(int slot) const { return pending_[(slot - ring_pos_) & (kRingSize - 1)]; }
+  // The ring entry output k samples from now (k 0..15).
+  int32_t pending(int k) const { return pending_[k]; }
 
  private:
   // seed[16 + i] receives the held value after sample i, times 256; corrections[k] the
@@ -52,8 +52,7 @@ class TableOscillator {
   uint32_t phase_ = 0;      // one table cycle is 2^32
   uint32_t last_index_ = 0;
   int32_t last_value_ = 0;  // the held table sample
-  // The 16-slot ring, stored from the slot output next (ring_pos) on: entry k is output
-  // k samples from now. Each holds a held value times 256 plus the corrections added since.
+  // The 16-slot ring, stored from the slot output next on: entry k is output k samples
+  // from now. Each holds a held value times 256 plus the corrections added since.
   int32_t pending_[kRingSize] = {};
-  int32_t ring_pos_ = 0;  // the ring slot output next
 };

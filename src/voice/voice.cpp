@@ -34,7 +34,7 @@ void Voice::schedule_trigger(int32_t note, int32_t velocity, int32_t delay,
                              int32_t samples_per_tick, int32_t sample_rate) {
   countdown_ = 0;
   note_ = note;
-  if (delay != kNoValue) {
+  if (delay != kNoByte) {
     // The product wraps as 32-bit arithmetic does, without overflowing in C++.
     const auto product = static_cast<int32_t>(static_cast<uint32_t>(delay) *
                                               static_cast<uint32_t>(samples_per_tick));
@@ -42,7 +42,7 @@ void Voice::schedule_trigger(int32_t note, int32_t velocity, int32_t delay,
   }
   sample_rate_ = sample_rate;
   // 255 keeps the previous velocity; values above 128 count as 128.
-  if (velocity != kNoValue) {
+  if (velocity != kNoByte) {
     next_velocity_ = static_cast<float>(std::clamp(velocity, 0, kFullVelocity)) / 128.0f;
   }
 }

@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
+#include "params/block_reader.h"
+#include "params/settings_bank.h"
 #include "voice/chunk_size.h"
 #include "voice/envelope.h"
 #include "voice/multimode_filter.h"
 #include "voice/oscillator_pair.h"
-#include "voice/settings_bank.h"
 
 class Voice {
  public:
   static constexpr int32_t kNoteOff = 255;     // a note byte of 255 ends the note
-  static constexpr int32_t kNoValue = 255;     // velocity or delay byte that carries no value
   static constexpr int32_t kFilterStep = 8;    // samples per filter cutoff update
 
   explicit Voice(SettingsBank& settings);
@@ -31,8 +31,6 @@ class Voice {
   bool render_chunk(float* out, int32_t count);
 
   int32_t countdown() const { return countdown_; }
-  int32_t note() const { return note_; }
-  int32_t sample_rate() const { return sample_rate_; }
   float velocity() const { return velocity_; }
   const OscillatorPair& osc1() const { return osc1_; }
   const OscillatorPair& osc2() const { return osc2_; }

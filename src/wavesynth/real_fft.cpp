@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kQuarter = 64;  // table entries: a quarter cycle of cosine
+constexpr int32_t kQuarter = RealFft::kQuarter;  // table entries: a quarter cycle of cosine
 
 constexpr double kHalfRoot2 = std::numbers::sqrt2 * 0.5;
 
@@ -146,23 +146,23 @@ void inverse_pass_keeping(bool even_half_only, const float* in, float* out,
 
 }  // namespace
 
-RealFft::RealFft() : work(kSize), bit_reverse(kQuarter), cosine(kQuarter) {
+RealFft::RealFft() : work{} {
   for (int32_t i = 0; i < kQuarter; ++i) {
     // Reversing the eight bits of 4 i reverses the six bits of i.
     const uint32_t v = static_cast<uint32_t>(4 * i);
     uint32_t reversed = 0;
     for (int bit = 0; bit < 8; ++bit) reversed |= ((v >> bit) & 1u) << (7 - bit);
-    bit_reverse[i] = static_cast<int32_t>(reversed);
+    bit_reverse[static_cast<std::size_t>(i)] = static_cast<int32_t>(reversed);
   }
   constexpr long double kPi = std::numbers::pi_v<long double>;
   for (int32_t j = 0; j < kQuarter; ++j) {
-    cosine[j] = static_cast<float>(std::cos(2.0L * kPi * static_cast<long double>(j) / 256.0L));
+    cosine[static_cast<std::size_t>(j)] = static_cast<float>(std::cos(2.0L * kPi * static_cast<long double>(j) / 256.0L));
   }
 }
 
 void RealFft::forward(const float* x, float* X) {
   // Size 4 from bit-reversed input: block j is the spectrum of x[b + 64 m], m = 0..3.
-  const int32_t* rev = bit_reverse.get();
+  const int32_t* rev = bit_reverse.data();
   for (int32_t j = 0; j < kQuarter; ++j) {
     const int32_t b = rev[j];
     const double x0 = x[b];
@@ -178,8 +178,8 @@ void RealFft::forward(const float* x, float* X) {
     y[3] = static_cast<float>(x1 - x3);
   }
   // The passes alternate so that the last one lands in X.
-  float* w = work.get();
-  const float* cos_table = cosine.get();
+  float* w = work.data();
+  const float* cos_table = cosine.data();
   forward_pass_8(X, w);
   forward_pass<16>(w, X, cos_table);
   forward_pass<32>(X, w, cos_table);
@@ -196,8 +196,8 @@ void RealFft::inverse_decimated(const float* X, float* y, int32_t level) {
   // block 0 from each of its first passes, and the later passes only that region.
   const int32_t halved = std::clamp(level, 0, 6);
   const int32_t end = kSize >> halved;
-  float* w = work.get();
-  const float* t = cosine.get();
+  float* w = work.data();
+  const float* t = cosine.data();
   inverse_pass_keeping<256>(halved > 0, X, y, t, end);
   inverse_pass_keeping<128>(halved > 1, y, w, t, end);
   inverse_pass_keeping<64>(halved > 2, w, y, t, end);
@@ -206,7 +206,7 @@ void RealFft::inverse_decimated(const float* X, float* y, int32_t level) {
   inverse_pass_keeping<8>(halved > 5, y, w, t, end);
   // Size 4 into bit-reversed output positions; block j < end / 4 lands on multiples of
   // 2^level, since the low bits of bit_reverse[j] are the high bits of j.
-  const int32_t* rev = bit_reverse.get();
+  const int32_t* rev = bit_reverse.data();
   for (int32_t j = 0; j < end / 4; ++j) {
     const double q0 = w[4 * j];
     const double q1 = w[4 * j + 1];
@@ -222,10 +222,4 @@ void RealFft::inverse_decimated(const float* X, float* y, int32_t level) {
 
 void RealFft::normalise(float* a) {
   for (int32_t i = 0; i < kSize; ++i) a[i] *= 0.00390625f;
-}
-
-void RealFft::release() {
-  work.release();
-  bit_reverse.release();
-  cosine.release();
 }

@@ -1,9 +1,8 @@
 // 256-point real FFT on the packed spectrum layout: R_0..R_127, R_128, then S_1..S_127.
 #pragma once
 
+#include <array>
 #include <cstdint>
-
-#include "wavesynth/owned_array.h"
 
 // For a real x[0..255]: slot k (0..128) holds R_k = sum x[n] cos(2 pi k n / 256) and slot
 // 128 + k (1..127) holds S_k = sum x[n] sin(2 pi k n / 256), so sin(2 pi n / 256) gives
@@ -11,12 +10,13 @@
 // unscaled: inverse(forward(x)) is 256 x.
 struct RealFft {
   static constexpr int32_t kSize = 256;
+  static constexpr int32_t kQuarter = 64;
 
-  OwnedArray<float> work;         // ping-pong buffer of the passes; meaningless between calls
-  OwnedArray<int32_t> bit_reverse;  // 64 entries: i with its six bits reversed
-  OwnedArray<float> cosine;       // 64 entries: cos(2 pi j / 256), the sines read backwards
+  std::array<float, kSize> work;              // ping-pong buffer of the passes; meaningless between calls
+  std::array<int32_t, kQuarter> bit_reverse;  // i with its six bits reversed
+  std::array<float, kQuarter> cosine;         // cos(2 pi j / 256), the sines read backwards
 
-  // Allocates and fills the tables; throws std::bad_alloc.
+  // Fills the tables.
   RealFft();
 
   // x, X and work must be three distinct arrays; x is only read.
@@ -28,7 +28,4 @@ struct RealFft {
   void inverse_decimated(const float* X, float* y, int32_t level);
   // Scales 256 floats by 1/256 in place.
   static void normalise(float* a);
-
-  // Frees the three arrays; safe to call again. No transform may run afterwards.
-  void release();
 };

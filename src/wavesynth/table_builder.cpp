@@ -105,61 +105,38 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
   out[0] = spectrum[0];
 }
 
-TableBuilder::TableBuilder(TableStore& table_store)
-    : store(table_store),
-      scratch_a(kSize),
-      scratch_b(kSize),
-      scratch_c(kSize),
-      base_spectra(kBaseWaves * kSize) {
+TableBuilder::TableBuilder() : scratch_a_{}, scratch_b_{}, scratch_c_{}, base_spectra_{} {
   for (int32_t wave = 0; wave < kBaseWaves; ++wave) {
-    make_base_wave(wave, scratch_a.get());
-    fft.forward(scratch_a.get(), base_spectra.get() + wave * kSize);
+    make_base_wave(wave, scratch_a_.data());
+    fft_.forward(scratch_a_.data(), base_spectra_.data() + wave * kSize);
   }
 }
 
-void TableBuilder::build() {
-  if (busy == 0) return;
-  if (new_table == nullptr || target == nullptr || scratch_a.get() == nullptr) {
-    busy = 0;  // nothing to fill, or the arrays are gone: no build can run
-    return;
-  }
-  const int32_t shape = clamp_shape_value(snapshot.shape.current);
-  const int32_t strength = clamp_shape_value(snapshot.strength.current);
-  const int32_t width = clamp_shape_value(snapshot.width.current);
-  const int32_t shift = clamp_shape_value(snapshot.shift.current);
-  float* a = scratch_a.get();
-  float* b = scratch_b.get();
-  float* c = scratch_c.get();
+void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
+  const int32_t shape = clamp_shape_value(settings.shape.current);
+  const int32_t strength = clamp_shape_value(settings.strength.current);
+  const int32_t width = clamp_shape_value(settings.width.current);
+  const int32_t shift = clamp_shape_value(settings.shift.current);
+  float* a = scratch_a_.data();
+  float* b = scratch_b_.data();
+  float* c = scratch_c_.data();
 
   // The base wave's spectrum, as forward() gives it.
-  const float* base = base_spectra.get() + base_wave_of(snapshot.mode) * kSize;
+  const float* base = base_spectra_.data() + base_wave_of(settings.mode) * kSize;
   std::copy(base, base + kSize, b);
-  turn_and_tilt(b, noise, shape, width);
-  fft.inverse(b, a);
+  turn_and_tilt(b, noise_, shape, width);
+  fft_.inverse(b, a);
   RealFft::normalise(a);
   self_lookup(a, b, strength);
   // Scaled once here, so that each level's inverse gives the wave at its own scale.
-  fft.forward(b, a);
+  fft_.forward(b, a);
   RealFft::normalise(a);
 
   for (int32_t level = 0; level < kTableLevels; ++level) {
     shift_and_band_limit(a, shift, kHalf >> level, b);
-    fft.inverse_decimated(b, c, level);
-    int16_t* slots = new_table->level(level);
+    fft_.inverse_decimated(b, c, level);
+    int16_t* slots = table.level(level);
     const int32_t length = kSize >> level;
     for (int32_t j = 0; j < length; ++j) slots[j] = to_table_sample(c[j << level]);
   }
-
-  if (*target != nullptr) store.release_table(*target);
-  *target = new_table;
-  new_table = nullptr;
-  busy = 0;
-}
-
-void TableBuilder::release_arrays() {
-  scratch_a.release();
-  scratch_b.release();
-  scratch_c.release();
-  base_spectra.release();
-  fft.release();
 }

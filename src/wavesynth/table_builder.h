@@ -2,13 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "params/oscillator_settings.h"
-#include "wavesynth/owned_array.h"
 #include "wavesynth/phase_noise_table.h"
 #include "wavesynth/real_fft.h"
-#include "wavesynth/table_store.h"
 #include "wavesynth/wave_table.h"
 
 // A table sample: truncated toward zero, and held at the 16-bit limits instead of wrapping
@@ -23,31 +22,23 @@ inline int16_t to_table_sample(float v) {
 // all other slots cleared. The mean is never shifted.
 void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, float* out);
 
-// The rebuild step loads snapshot, target, new_table and busy; build() then fills
-// new_table and installs it in *target, releasing the table it replaces.
-struct TableBuilder {
-  TableStore& store;
-  OscillatorSettings snapshot;  // copy of the record being rebuilt
-  uint8_t busy = 0;             // nonzero while a build is pending
-  PhaseNoiseTable noise;
-  OwnedArray<float> scratch_a;
-  OwnedArray<float> scratch_b;
-  OwnedArray<float> scratch_c;
-  WaveTable* new_table = nullptr;  // the block being filled, already in the store
-  WaveTable** target = nullptr;    // the record's table field (not snapshot's)
-  RealFft fft;
+// Builds from a record's current mode and shape values; owns its transform and work arrays.
+class TableBuilder {
+ public:
+  // Transforms the two base waves once.
+  TableBuilder();
+
+  // Fills every level of `table` from the record's mode and current shape values.
+  // Allocates nothing.
+  void build(const OscillatorSettings& settings, WaveTable& table);
+
+ private:
+  PhaseNoiseTable noise_;
+  std::array<float, RealFft::kSize> scratch_a_;
+  std::array<float, RealFft::kSize> scratch_b_;
+  std::array<float, RealFft::kSize> scratch_c_;
+  RealFft fft_;
   // The unscaled spectra of the two base waves, ramp then pulse: the first transform of
-  // every build, done once at construction.
-  OwnedArray<float> base_spectra;
-
-  // Throws std::bad_alloc.
-  explicit TableBuilder(TableStore& table_store);
-
-  // Does nothing unless busy is set; otherwise builds and installs the whole table and
-  // clears busy and new_table. Allocates nothing.
-  void build();
-
-  // Frees the builder's arrays and the transform's; safe to call again. A builder
-  // whose arrays are released only clears busy when asked to build.
-  void release_arrays();
+  // every build.
+  std::array<float, 2 * RealFft::kSize> base_spectra_;
 };

@@ -1,43 +1,34 @@
 // Adding, releasing and freeing the blocks of the table store.
 #include "wavesynth/table_store.h"
 
-TableStore::TableStore(TableBlockSource* block_source) : source(block_source), tables(kCapacity) {}
-
-TableStore::~TableStore() { release_all(); }
-
 WaveTable* TableStore::add_new_table() {
-  if (used == tables.count) return nullptr;
-  WaveTable* t = source != nullptr ? source->lend() : allocate_wave_table();
+  if (used_ == kCapacity) return nullptr;
+  WaveTable* t = source_ != nullptr ? source_->lend() : allocate_wave_table();
   if (t == nullptr) return nullptr;
-  add_table(t);
+  tables_[static_cast<std::size_t>(used_++)] = t;
   return t;
 }
 
-bool TableStore::add_table(WaveTable* t) {
-  if (used == tables.count) return false;
-  tables[used++] = t;
-  return true;
-}
-
 void TableStore::release_table(WaveTable* t) {
-  for (int32_t i = 0; i < used; ++i) {
-    if (tables[i] != t) continue;
-    for (int32_t j = i + 1; j < used; ++j) tables[j - 1] = tables[j];
-    --used;
+  for (int32_t i = 0; i < used_; ++i) {
+    if (tables_[static_cast<std::size_t>(i)] != t) continue;
+    for (int32_t j = i + 1; j < used_; ++j) {
+      tables_[static_cast<std::size_t>(j - 1)] = tables_[static_cast<std::size_t>(j)];
+    }
+    --used_;
     release_block(t);
     return;
   }
 }
 
 void TableStore::release_all() {
-  for (int32_t i = 0; i < used; ++i) release_block(tables[i]);
-  used = 0;
-  tables.release();
+  for (int32_t i = 0; i < used_; ++i) release_block(tables_[static_cast<std::size_t>(i)]);
+  used_ = 0;
 }
 
 void TableStore::release_block(WaveTable* t) {
-  if (source != nullptr) {
-    source->give_back(t);
+  if (source_ != nullptr) {
+    source_->give_back(t);
   } else {
     free_wave_table(t);
   }

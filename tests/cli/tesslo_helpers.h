@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,18 +29,18 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 }
 
 // A fresh, empty directory for one test.
-// Named after the running test and the build that runs it, so that tests running side
-// by side (ctest -j, the cases of a parameterised test, the test runs of other builds and
-// checkouts on the same machine) never share a directory, while a rerun reuses its own.
+// Named after the running test, so that tests running side by side (ctest -j, the cases
+// of a parameterised test) never share a directory, and kept inside this build's own
+// tree, so that other builds running the same tests at the same time (other presets,
+// other checkouts on the machine) never clear it under a running test.
 inline std::filesystem::path fresh_directory(const std::string& name) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  const size_t build = std::hash<std::string>{}(TESSLO_PROGRAM);
-  std::string unique = "tesslo_" + std::to_string(build % 1000000007u) + "_" + name;
+  std::string unique = "tesslo_" + name;
   if (test != nullptr) unique += std::string("_") + test->test_suite_name() + "_" + test->name();
   for (char& c : unique) {
     if (c == '/') c = '_';
   }
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / unique;
+  const std::filesystem::path dir = std::filesystem::path(TESSLO_TEST_SCRATCH) / unique;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

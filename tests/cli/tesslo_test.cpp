@@ -5,7 +5,15 @@
 #include <cmath>
 #include <regex>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
 #include "../host/smf_builder.h"
+#include "../host/tone_measure.h"
+#include "host/dc_blocker.h"
 #include "host/machine_library.h"
 #include "tesslo_helpers.h"
 
@@ -13,22 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPi = 3.14159265358979323846;
 const std::string kMachine = "--machine=" ZU_TESSLO_LIBRARY;
-
-// Power of one frequency in a stretch of samples (Goertzel).
-double power_at(const std::vector<float>& x, size_t begin, size_t end, double frequency,
-                double rate) {
-  const double w = 2.0 * kPi * frequency / rate;
-  const double c = 2.0 * std::cos(w);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = begin; i < end; ++i) {
-    const double s0 = x[i] + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
 
 // 120 beats per minute at 4 ticks a beat and 44100 Hz: a tick is 5512.5 samples, tick k
 // starts at floor(k x 5512.5).
@@ -179,6 +172,268 @@ TEST(TessloRender, DemoSongLastsHalfAMinuteWithoutClipping) {
   EXPECT_GT(peak, 0.1f);
 }
 
+TEST(TessloRender, FirstNoteSoundsLikeTheSameNoteLaterOnBecauseTheSongsValuesAreInForce) {
+  // Values away from the defaults, in the song and on the command line: before the music
+  // they must have settled, not glide in under the first note.
+  const std::string rows = "A-3\n" + empty_rows(3) + "off\n" + empty_rows(3) + "A-3\n" +
+                           empty_rows(3) + "off\n" + empty_rows(3);
+  const Audio audio = render_song(
+      "swell", song(1, rows, "set Osc1Mix=20000 Filter1Cut=12000 Filter1Emph=14000 Sustain=90\n"),
+      {"--set", "Osc1Shape=9000", "--set", "Osc1Width=3000"});
+  ASSERT_EQ(audio.samples.size(), 88200u);
+  const size_t second = 44100;  // tick 8
+  const size_t window = 6615;   // 150 ms
+  const double first_level = rms(audio.samples, 0, window);
+  const double second_level = rms(audio.samples, second, second + window);
+  EXPECT_GT(first_level, 0.01);
+  EXPECT_NEAR(20 * std::log10(first_level / second_level), 0.0, 0.5);
+}
+
+TEST(TessloRender, BlockOptionChangesNoByteOfTheOutput) {
+  // Glides, a shape change and notes inside ticks, so that any dependence on the size of
+  // the render calls would show.
+  const std::string text = song(
+      2, "A-3 | E-4 d30 | Filter1Cut=8000 Osc1Shape=20000\n" + empty_rows(2, "--- | ---") +
+             "--- | --- | Filter1Cut=30000 Osc1Strength=12000\n" + empty_rows(3, "--- | ---") +
+             "off | off d100\n" + empty_rows(3, "--- | ---"),
+      "set Filter1Emph=20000\n");
+  const fs::path dir = fresh_directory("blocks");
+  write_text(dir / "song.txt", text);
+  std::string reference;
+  for (const char* block : {"256", "1", "16", "100", "4096", "65536"}) {
+    const TessloRun run = run_tesslo({"render", "song.txt", "-o", "out.wav", "--bits", "32f",
+                                      "--block", block, kMachine}, dir);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string bytes = read_text(dir / "out.wav");
+    if (reference.empty()) {
+      reference = bytes;
+      EXPECT_GT(reference.size(), 88200u * 4 / 2);
+    } else {
+      EXPECT_TRUE(bytes == reference) << "--block " << block;
+    }
+  }
+}
+
+TEST(TessloRender, PulseChordLosesItsDcAndRawKeepsTheMachinesOwnOutput) {
+  const std::string text = song(4, "A-3 | C-4 | E-4 | A-2\n" + empty_rows(15, "--- | --- | --- | ---"),
+                                "set Osc1Mode=1 Sustain=100\n");
+  const Audio filtered = render_song("dc", text);
+  const Audio raw = render_song("dc_raw", text, {"--raw"});
+  ASSERT_EQ(filtered.samples.size(), 88200u);
+  ASSERT_EQ(raw.samples.size(), 88200u);
+  // The held chord from 0.3 s, ten time constants of the high-pass after the notes start.
+  const size_t from = 13230;
+  EXPECT_GT(dc_to_ac(raw.samples, from, raw.samples.size()), 0.5);  // the pulse tables keep their mean
+  EXPECT_LT(dc_to_ac(filtered.samples, from, filtered.samples.size()), 0.01);
+  // The default output is the raw one through the high-pass, sample for sample.
+  std::vector<float> through = raw.samples;
+  DcBlocker(44100).process(through.data(), through.size());
+  EXPECT_TRUE(through == filtered.samples);
+}
+
+TEST(TessloRender, SummaryReportsThePeakAndClippingOfWhatIsWritten) {
+  // A narrow pulse chord peaks higher once centred on its mean than the raw machine does.
+  const std::string text = song(4, "A-3 | C-4 | E-4 | A-2\n" + empty_rows(7, "--- | --- | --- | ---"),
+                                "set Osc1Mode=1 Sustain=100\n");
+  const fs::path dir = fresh_directory("summary_peak");
+  write_text(dir / "song.txt", text);
+  std::vector<double> peaks;
+  for (const bool raw : {false, true}) {
+    std::vector<std::string> args = {"render", "song.txt", "-o", "out.wav", "--bits", "32f", kMachine};
+    if (raw) args.push_back("--raw");
+    const TessloRun run = run_tesslo(args, dir);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Audio audio = read_audio(dir / "out.wav");
+    float peak = 0.0f;
+    size_t beyond = 0;
+    for (float x : audio.samples) {
+      peak = std::max(peak, std::fabs(x));
+      beyond += std::fabs(x) > 1.0f;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(peak (-?[0-9.]+) dBFS)"))) << run.out;
+    EXPECT_NEAR(std::stod(m[1]), 20 * std::log10(peak), 0.006) << run.out;
+    const std::string clipped = beyond == 0 ? "no clipped samples"
+                                            : std::to_string(beyond) + " samples beyond full scale";
+    EXPECT_NE(run.out.find(clipped), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("the DC offset is kept") != std::string::npos, raw) << run.out;
+    peaks.push_back(peak);
+  }
+  EXPECT_NE(peaks[0], peaks[1]);
+}
+
+// A MIDI file of one A-4 held for two seconds at 120 beats per minute (96 ticks a beat),
+// after the given events at time 0.
+std::vector<uint8_t> held_a4(std::initializer_list<std::array<uint8_t, 3>> first, uint8_t channel = 0) {
+  SmfTrack t;
+  for (const auto& e : first) t.event(0, {e[0], e[1], e[2]});
+  t.event(0, {static_cast<uint8_t>(0x90 | channel), 69, 100})
+      .event(384, {static_cast<uint8_t>(0x80 | channel), 69, 0})
+      .end(0);
+  return smf_file(0, 96, {t});
+}
+
+Audio render_midi(const std::string& name, const std::vector<uint8_t>& midi,
+                  std::vector<std::string> extra = {}, TessloRun* run_out = nullptr) {
+  const fs::path dir = fresh_directory(name);
+  write_text(dir / "song.mid", std::string(midi.begin(), midi.end()));
+  std::vector<std::string> args = {"render", "song.mid", "-o", "out.wav", "--bits", "32f",
+                                   "--tail", "0", kMachine, "--set", "Sustain=127"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const TessloRun run = run_tesslo(args, dir);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  if (run_out != nullptr) *run_out = run;
+  return read_audio(dir / "out.wav");
+}
+
+TEST(TessloMidi, FullPitchBendUpPlaysATwoSemitonesAbove) {
+  // A-4 sounds at 439.995 Hz; two semitones up is 493.878 Hz.
+  const Audio straight = render_midi("unbent", held_a4({}));
+  const Audio bent = render_midi("bent", held_a4({{0xE0, 0x7F, 0x7F}}));
+  const Audio wide = render_midi("bent_wide", held_a4({{0xE0, 0x7F, 0x7F}}), {"--bend-range", "7"});
+  for (const Audio* a : {&straight, &bent, &wide}) ASSERT_GE(a->samples.size(), 88200u);
+  EXPECT_NEAR(strongest_frequency(straight.samples, 11025, 88200, 430, 450, 44100), 439.995, 0.02);
+  EXPECT_NEAR(strongest_frequency(bent.samples, 11025, 88200, 480, 505, 44100), 493.878, 0.02);
+  EXPECT_NEAR(strongest_frequency(wide.samples, 11025, 88200, 650, 670, 44100), 659.248, 0.02);
+}
+
+TEST(TessloMidi, VolumeAtHalfScaleLowersTheLevelByTwelveDecibels) {
+  const Audio full = render_midi("full_volume", held_a4({}));
+  const Audio half = render_midi("half_volume", held_a4({{0xB0, 7, 64}}));
+  const Audio quiet = render_midi("half_both", held_a4({{0xB0, 7, 64}, {0xB0, 11, 64}}));
+  // (64 / 127)^2 is -11.905 dB, and expression multiplies.
+  const double db = 20 * std::log10(rms(half.samples, 0, 88200) / rms(full.samples, 0, 88200));
+  EXPECT_NEAR(db, -11.905, 0.01);
+  const double both = 20 * std::log10(rms(quiet.samples, 0, 88200) / rms(full.samples, 0, 88200));
+  EXPECT_NEAR(both, -23.81, 0.01);
+}
+
+TEST(TessloMidi, DrumChannelIsLeftOutUnlessChosenAndTheSummarySaysSo) {
+  const std::vector<uint8_t> drums = held_a4({}, 9);
+  TessloRun run;
+  const Audio left_out = render_midi("drums_default", drums, {}, &run);
+  EXPECT_TRUE(std::all_of(left_out.samples.begin(), left_out.samples.end(),
+                          [](float x) { return std::fabs(x) < 1e-4f; }));
+  EXPECT_NE(run.out.find("; MIDI channel 10 (drums) left out, 1 notes; --channels all plays it"),
+            std::string::npos) << run.out;
+  const Audio chosen = render_midi("drums_chosen", drums, {"--channels", "10"}, &run);
+  EXPECT_GT(rms(chosen.samples, 0, 88200), 0.01);
+  EXPECT_EQ(run.out.find("left out"), std::string::npos) << run.out;
+  const Audio other = render_midi("drums_other", drums, {"--channels", "1-8"}, &run);
+  EXPECT_NE(run.out.find("1 notes of MIDI channels not selected left out"), std::string::npos);
+}
+
+TEST(TessloMidi, AMidiFileIsKnownByItsContentWhateverItsName) {
+  const fs::path dir = fresh_directory("midi_named_txt");
+  const std::vector<uint8_t> midi = held_a4({});
+  write_text(dir / "song.txt", std::string(midi.begin(), midi.end()));
+  write_text(dir / "song.mid", std::string(midi.begin(), midi.end()));
+  for (const char* name : {"song.txt", "song.mid"}) {
+    const TessloRun run = run_tesslo({"render", name, "-o", std::string(name) + ".wav", kMachine}, dir);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  }
+  EXPECT_GT(read_text(dir / "song.txt.wav").size(), 88200u);
+  EXPECT_TRUE(read_text(dir / "song.txt.wav") == read_text(dir / "song.mid.wav"));
+}
+
+TEST(TessloRender, DashWritesTheWavToStandardOutputAndTheSummaryToStandardError) {
+  const fs::path dir = fresh_directory("stdout");
+  write_text(dir / "song.txt", song(1, "A-4\n" + empty_rows(3)));
+  const TessloRun to_file = run_tesslo({"render", "song.txt", "-o", "out.wav", "--tail", "0", kMachine}, dir);
+  const TessloRun to_stdout = run_tesslo({"render", "song.txt", "-o", "-", "--tail", "0", kMachine}, dir);
+  ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
+  ASSERT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out.rfind("RIFF", 0), 0u);
+  EXPECT_TRUE(to_stdout.out == read_text(dir / "out.wav"));
+  EXPECT_NE(to_stdout.err.find("wrote standard output: 0.500 s"), std::string::npos) << to_stdout.err;
+  EXPECT_EQ(files_in(dir).size(), 2u);  // the song and out.wav: nothing of the standard output
+}
+
+TEST(TessloRender, AReaderLeavingStandardOutputEarlyEndsTheRenderCleanly) {
+  const fs::path dir = fresh_directory("stdout_closed");
+  fs::create_directory(dir / "tmp");
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_ends[0]);
+    if (dup2(pipe_ends[1], STDOUT_FILENO) < 0 || freopen("/dev/null", "w", stderr) == nullptr) _exit(101);
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    execl(TESSLO_PROGRAM, TESSLO_PROGRAM, "render", "-o", "-", kMachine.c_str(), static_cast<char*>(nullptr));
+    _exit(102);
+  }
+  close(pipe_ends[1]);
+  char header[4] = {};
+  EXPECT_EQ(read(pipe_ends[0], header, sizeof header), 4);
+  EXPECT_EQ(std::string(header, 4), "RIFF");
+  close(pipe_ends[0]);  // long before the demo's five megabytes have gone through
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the temporary file stayed behind";
+}
+
+TEST(TessloRender, TextSongWarnsOfEveryMidiOnlyOption) {
+  const fs::path dir = fresh_directory("midi_options");
+  write_text(dir / "song.txt", song(1, "A-4\n"));
+  const TessloRun run = run_tesslo({"render", "song.txt", "-o", "out.wav", "--tracks", "3",
+                                    "--channels", "1", "--bend-range", "5", "--ticks-per-beat", "8",
+                                    kMachine}, dir);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const char* option : {"--tracks", "--channels", "--bend-range", "--ticks-per-beat"}) {
+    EXPECT_NE(run.err.find(std::string("warning: ") + option + " applies to MIDI files only"),
+              std::string::npos) << run.err;
+  }
+}
+
+TEST(TessloRender, ADirectoryAsOutputIsSaidToBeOne) {
+  const fs::path dir = fresh_directory("output_directory");
+  fs::create_directory(dir / "out.wav");
+  const TessloRun run = run_tesslo({"render", "-o", "out.wav", kMachine}, dir);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("-o out.wav: 'out.wav' is a directory"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(dir / "out.wav"));
+  EXPECT_EQ(files_in(dir).size(), 1u);
+}
+
+class TessloSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TessloSignal, EndsTheRenderAndLeavesNoFileBehind) {
+  const fs::path dir = fresh_directory("signal_" + std::to_string(GetParam()));
+  // Ten minutes of sixteen voices: far longer than the test waits.
+  std::string rows = "A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2\n";
+  write_text(dir / "song.txt", song(16, rows, "set Osc2Mix=20000 Osc2Double=20000\n") + "sequence a x2400\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(100);
+    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(101);
+    execl(TESSLO_PROGRAM, TESSLO_PROGRAM, "render", "song.txt", "-o", "out.wav", kMachine.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(102);
+  }
+  // Wait for the partial output to appear, so that the signal finds it there.
+  bool partial = false;
+  for (int i = 0; i < 2000 && !partial; ++i) {
+    for (const std::string& name : files_in(dir)) partial = partial || name.find(".partial-") != std::string::npos;
+    if (!partial) usleep(5000);
+  }
+  EXPECT_TRUE(partial) << "no partial output appeared";
+  kill(child, GetParam());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(files_in(dir), std::vector<std::string>{"song.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TessloSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& signal_info) {
+                           return "Signal" + std::to_string(signal_info.param);
+                         });
+
 struct BadInput {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // written into the directory
@@ -214,6 +469,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadInput{"Song", {{"bad.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nH-4\n"}},
                  {"bad.txt"}, "tesslo: bad.txt:5:1: expected a note"},
+        BadInput{"SongWithSeveralProblems",
+                 {{"bad.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nH-4\nC-4 v300\nend\n"}},
+                 {"bad.txt"},
+                 "tesslo: bad.txt:5:1: expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, "
+                 "'off' or '---', found 'H-4'\ntesslo: bad.txt:6:5: expected a velocity v0..v128, "
+                 "found 'v300'\ntesslo: bad.txt:8:1: the song has no 'sequence' line\n"},
+        BadInput{"MidiNamedMid", {{"bad.mid", "tempo 120\nticks-per-beat 4\n"}}, {"bad.mid"},
+                 "bad.mid: byte 0: not a MIDI file: expected 'MThd'"},
+        BadInput{"Channels", {{"s.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)}},
+                 {"s.mid", "--channels", "0-3"},
+                 "--channels: expected MIDI channels 1..16 such as 1,2,5-8, or 'all', found '0-3'"},
         BadInput{"Midi", {{"bad.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x32", 22)}},
                  {"bad.mid"}, "tesslo: bad.mid: byte 22: the file ends inside a chunk"},
         BadInput{"Patch", {{"s.txt", kGoodSong}, {"p.json", "{\n \"Osc1Shap\": 1}"}},
@@ -238,6 +504,8 @@ TEST(TessloUsage, UsageErrorsExitWithOneAndWriteNothing) {
       {"render", "-o", "out.wav", "--rate", "100"},
       {"render", "-o", "out.mp3"},
       {"render", "-o", "out.flac", "--bits", "32f"},
+      {"render", "-o", "out.wav", "--tracks", "17"},
+      {"render", "-o", "out.wav", "--bend-range", "25"},
       {"describe", "Osc1Mode"},
       {"describe", "Osc1Mode", "one"},
   };

@@ -12,6 +12,7 @@
 #include "params/value_display.h"
 #include "plugin/entry_points.h"
 #include "plugin/machine.h"
+#include "plugin/machine_test_view.h"
 #include "plugin/parameter_table.h"
 #include "plugin/platform.h"
 
@@ -44,15 +45,15 @@ class Session {
     if (base_ == nullptr) return {};  // no memory: the host learns it as null, nothing to check
     machine_ = static_cast<Machine*>(base_);
     base_->timing = &timing_;
-    for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, kParameters[i].default_value);
+    for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, parameter(i).default_value);
     clear_rows();
 
     base_->set_track_count(in_.in_range(0, kMaxTracks, 1));
     read_timing();
     base_->initialise(0);
     if (std::string fault = check_machine("initialise"); !fault.empty()) return fault;
-    if (machine_->settings.osc1_settings.table == nullptr ||
-        machine_->settings.osc2_settings.table == nullptr) {
+    if (view().settings().osc1_settings.table == nullptr ||
+        view().settings().osc2_settings.table == nullptr) {
       return "initialise left an oscillator without a table";
     }
 
@@ -88,7 +89,7 @@ class Session {
       case HostAction::kTick:
         base_->tick();
         if (in_.byte() & 1) {
-          for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, kParameters[i].no_value);
+          for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, parameter(i).no_value);
           clear_rows();
         }
         return {};
@@ -132,14 +133,12 @@ class Session {
 
   // In the host scope a value outside the parameter's range folds back into it.
   void write(int32_t index, int32_t value) {
-    const ParameterInfo& p = kParameters[index];
+    const Parameter& p = parameter(index);
     if (host_ranges_ && value != p.no_value && (value < p.min_value || value > p.max_value)) {
       const int32_t span = p.max_value - p.min_value + 1;
       value = p.min_value + ((value - p.min_value) % span + span) % span;
     }
-    uint8_t* field = base_->global_values + param_offset(index);
-    field[0] = static_cast<uint8_t>(value & 0xff);
-    if (param_width(index) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+    write_field(p, base_->global_values + param_offset(index), value);
   }
 
   void clear_rows() {
@@ -153,7 +152,7 @@ class Session {
 
   void write_parameter() {
     const int32_t index = in_.in_range(0, kGlobalParamCount - 1, 1);
-    const ParameterInfo& p = kParameters[index];
+    const Parameter& p = parameter(index);
     const uint8_t form = in_.byte() % 4;
     const uint32_t raw = in_.number(2);
     int32_t value = p.no_value;
@@ -221,18 +220,19 @@ class Session {
   // the bounds the filter promises at the end of each block.
   std::string check_machine(const char* after) {
     std::ostringstream fault;
-    const int32_t tables = machine_->table_store.size();
-    const int32_t waiting = machine_->rebuild.rebuild_queue.size();
+    const MachineTestView machine = view();
+    const int32_t tables = machine.table_store().size();
+    const int32_t waiting = machine.rebuild_queue().size();
     if (tables < 0 || tables > kTablesBetweenCalls) fault << "table store holds " << tables << " blocks";
     if (waiting < 0 || waiting > kQueueCapacity) fault << "rebuild queue holds " << waiting << " entries";
-    for (const OscillatorSettings* record : {&machine_->settings.osc1_settings, &machine_->settings.osc2_settings}) {
+    for (const OscillatorSettings* record : {&machine.settings().osc1_settings, &machine.settings().osc2_settings}) {
       if (record->table == nullptr) continue;
       bool stored = false;
-      for (int32_t i = 0; i < tables; ++i) stored = stored || machine_->table_store.at(i) == record->table;
+      for (int32_t i = 0; i < tables; ++i) stored = stored || machine.table_store().at(i) == record->table;
       if (!stored) fault << "an oscillator plays a table the store does not hold";
     }
-    for (std::size_t v = 0; v < machine_->voices.size(); ++v) {
-      const MultimodeFilter& filter = machine_->voices[v]->filter();
+    for (int32_t v = 0; v < kMaxTracks; ++v) {
+      const MultimodeFilter& filter = machine.voice(v).filter();
       const double bound = MultimodeFilter::kStateBound;
       if (!(std::fabs(filter.band()) <= bound) || !(std::fabs(filter.low()) <= bound) ||
           !std::isfinite(filter.prev_input())) {
@@ -251,6 +251,8 @@ class Session {
   TimingInfo timing_{0, 0, 44100, 5512};
   MachineBase* base_ = nullptr;
   Machine* machine_ = nullptr;
+
+  MachineTestView view() const { return MachineTestView(*machine_); }
   int64_t samples_left_ = kSessionSampleBudget;
 };
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/machine_info.h"
-#include "voice/filter_settings.h"
+#include "params/filter_settings.h"
+#include "plugin/machine_base.h"
 #include "voice/multimode_filter.h"
 #include "voice/step_kernel.h"
 
@@ -51,15 +51,11 @@ struct DampingRange {
   double most;
 };
 DampingRange damping_range() {
-  FilterSettings settings;
+  const FilterSettings settings;
   DampingRange range{settings.emphasis.target, settings.emphasis.target};
-  for (const uint16_t word : {uint16_t{0}, uint16_t{65534}}) {
-    uint8_t group[9] = {0xff, 0xff, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff};
-    group[2] = static_cast<uint8_t>(word & 0xff);
-    group[3] = static_cast<uint8_t>(word >> 8);
-    decode_filter_params(settings, group, 44100.0);
-    range.least = std::min(range.least, settings.emphasis.target);
-    range.most = std::max(range.most, settings.emphasis.target);
+  for (const int32_t word : {0, 65534}) {
+    range.least = std::min(range.least, emphasis_curve(word));
+    range.most = std::max(range.most, emphasis_curve(word));
   }
   return range;
 }

@@ -1,7 +1,10 @@
 // MIDI files: the strict reader, and the conversion of its events into song rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/midi_import.h"
+#include "host/midi_notes.h"
 #include "host/smf_builder.h"
 #include "host/real_machine.h"
 
@@ -11,13 +14,17 @@ Outcome<MidiFile> read(const std::vector<uint8_t>& bytes) {
   return read_midi_file(bytes, "song.mid");
 }
 
-Outcome<Song> convert(const std::vector<uint8_t>& bytes, uint32_t ticks_per_beat = 4,
-                      int32_t tracks = 4) {
+MidiImportOptions options_for(uint32_t ticks_per_beat, int32_t tracks) {
   MidiImportOptions options;
   options.ticks_per_beat = ticks_per_beat;
   options.track_count = tracks;
   options.cc_map = default_cc_map(real_layout());
-  return parse_midi_song(bytes, "song.mid", real_layout(), options);
+  return options;
+}
+
+Outcome<Song> convert(const std::vector<uint8_t>& bytes, uint32_t ticks_per_beat = 4,
+                      int32_t tracks = 4) {
+  return parse_midi_song(bytes, "song.mid", real_layout(), options_for(ticks_per_beat, tracks));
 }
 
 // The cell of a track in the row at a tick, or null.
@@ -216,19 +223,21 @@ TEST(MidiImport, ControllersMoveTheirParametersAndTheLastInATickWins) {
   t.event(0, {0xB0, 74, 0})
       .event(1, {0xB0, 74, 127})  // the same tick: this one counts
       .event(23, {0xB5, 74, 64})  // tick 1, channel 6: controllers are not per channel
-      .event(0, {0xB0, 7, 100})   // volume is not in the map
+      .event(0, {0xB0, 7, 100})   // volume is not in the map: it sets the output gain
       .end(24);
   auto song = convert(smf_file(0, 96, {t}));
   ASSERT_TRUE(song) << song.error().text();
   const SongRow* first = row_at(song.value(), 0);
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first->changes.size(), 1u);
+  EXPECT_FALSE(first->gain.has_value());
   EXPECT_EQ(first->changes[0].param, global("Filter1Cut"));
   EXPECT_EQ(first->changes[0].value, 32767);
   const SongRow* second = row_at(song.value(), 1);
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->changes.size(), 1u);
   EXPECT_EQ(second->changes[0].value, 16513);  // 64 x 32767 / 127 = 16512.50 rounded
+  EXPECT_TRUE(second->gain.has_value());
 }
 
 TEST(MidiImport, TempoChangesTakeEffectAtTheFirstTickAtOrAfterThem) {
@@ -253,6 +262,151 @@ TEST(MidiImport, KeysAboveB8SoundOctavesLowerWithAWarning) {
   EXPECT_EQ(cell_at(song.value(), 0, 1)->note, 0x9C);  // key 119, B-8, unchanged
   ASSERT_EQ(song.value().warnings.size(), 1u);
   EXPECT_NE(song.value().warnings[0].find("1 notes above B-8"), std::string::npos);
+}
+
+TEST(MidiImport, VolumeAndExpressionSetTheOutputGainOnTheSquareLaw) {
+  SmfTrack t;
+  t.event(24, {0xB0, 7, 64})      // tick 1: (64/127)^2
+      .event(24, {0xB3, 11, 32})  // tick 2, another channel: times (32/127)^2
+      .event(1, {0xB0, 11, 127})  // the same tick: this one counts
+      .event(23, {0xB0, 7, 0})    // tick 3: silence
+      .end(24);
+  auto song = convert(smf_file(0, 96, {t}));
+  ASSERT_TRUE(song) << song.error().text();
+  const double half = 64.0 / 127.0;
+  const std::pair<uint64_t, double> expected[] = {{1, half * half}, {2, half * half}, {3, 0.0}};
+  for (const auto& [tick, gain] : expected) {
+    const SongRow* row = row_at(song.value(), tick);
+    ASSERT_NE(row, nullptr) << tick;
+    ASSERT_TRUE(row->gain.has_value()) << tick;
+    EXPECT_NEAR(*row->gain, gain, 1e-7) << tick;
+    EXPECT_TRUE(row->changes.empty()) << tick;
+  }
+  EXPECT_NEAR(20 * std::log10(controller_gain(64, 127)), -11.905, 0.001);
+}
+
+TEST(MidiImport, ChannelTenIsLeftOutByDefaultAndSaidSo) {
+  SmfTrack t;
+  t.event(0, {0x99, 36, 100})        // drums
+      .event(0, {0x90, 60, 100})
+      .event(6, {0xB9, 74, 0})       // a drum channel controller is left out too
+      .event(18, {0x89, 36, 0})
+      .event(0, {0x91, 64, 100})     // channel 2
+      .end(24);
+  const std::vector<uint8_t> bytes = smf_file(0, 96, {t});
+  auto song = convert(bytes);
+  ASSERT_TRUE(song) << song.error().text();
+  EXPECT_EQ(cell_at(song.value(), 0, 0)->note, 0x51);
+  EXPECT_EQ(cell_at(song.value(), 0, 1), nullptr);
+  EXPECT_TRUE(row_at(song.value(), 0)->changes.empty());
+  ASSERT_EQ(song.value().remarks.size(), 1u);
+  EXPECT_NE(song.value().remarks[0].find("MIDI channel 10 (drums) left out, 1 notes"), std::string::npos);
+
+  MidiImportOptions only_drums = options_for(4, 4);
+  only_drums.channels = parse_midi_channels("10", "--channels").value();
+  auto drums = parse_midi_song(bytes, "song.mid", real_layout(), only_drums);
+  ASSERT_TRUE(drums) << drums.error().text();
+  EXPECT_EQ(cell_at(drums.value(), 0, 0)->note, 0x31);  // key 36, C-2
+  EXPECT_EQ(cell_at(drums.value(), 1, 1), nullptr);     // channel 2's note is left out
+  ASSERT_EQ(drums.value().remarks.size(), 1u);
+  EXPECT_NE(drums.value().remarks[0].find("2 notes of MIDI channels not selected"), std::string::npos);
+}
+
+TEST(MidiImport, ChannelListsReadAsMusiciansNumberThem) {
+  const std::pair<const char*, unsigned> good[] = {
+      {"1", 0x0001}, {"1,2,5-8", 0x00F3}, {"16", 0x8000}, {"all", 0xFFFF}, {"3-3,9-10", 0x0304}};
+  for (const auto& [text, bits] : good) {
+    auto channels = parse_midi_channels(text, "--channels");
+    ASSERT_TRUE(channels) << text;
+    EXPECT_EQ(channels.value().to_ulong(), bits) << text;
+  }
+  for (const char* bad : {"", "0", "17", "3-1", "1,,2", "a", "1-", "-3", "1 2", "ALL"}) {
+    auto channels = parse_midi_channels(bad, "--channels");
+    ASSERT_FALSE(channels) << bad;
+    EXPECT_EQ(channels.error().text(), std::string("--channels: expected MIDI channels 1..16 such as "
+                                                   "1,2,5-8, or 'all', found '") + bad + "'");
+  }
+}
+
+class MidiPitchBend : public testing::Test {
+ protected:
+  void SetUp() override {
+    osc1_ = real_pitch_scale("Osc1Pitch");
+    osc2_ = real_pitch_scale("Osc2Pitch");
+    ASSERT_NE(osc1_, nullptr);
+    ASSERT_NE(osc2_, nullptr);
+  }
+  MidiImportOptions options(int32_t osc1_base, int32_t osc2_base) const {
+    MidiImportOptions o = options_for(4, 4);
+    o.bend_targets = {{global("Osc1Pitch"), osc1_, osc1_base}, {global("Osc2Pitch"), osc2_, osc2_base}};
+    return o;
+  }
+  int32_t change(const Song& song, uint64_t tick, const char* name) const {
+    const SongRow* row = row_at(song, tick);
+    if (row == nullptr) return -1;
+    for (const ParameterChange& c : row->changes) {
+      if (c.param == global(name)) return c.value;
+    }
+    return -1;
+  }
+  std::shared_ptr<const PitchScale> osc1_, osc2_;
+};
+
+TEST_F(MidiPitchBend, MovesBothOscillatorPitchesOnTopOfThePatch) {
+  SmfTrack t;
+  t.event(24, {0xE0, 0x7F, 0x7F})   // tick 1: full bend up
+      .event(24, {0xE5, 0x00, 0x40})  // tick 2, another channel: centre
+      .event(24, {0xE0, 0x00, 0x00})  // tick 3: full bend down
+      .event(24, {0xE0, 0x00, 0x60})  // tick 4: half way up
+      .end(24);
+  const int32_t osc2_base = 24576;  // the patch tunes oscillator 2 a tritone up
+  MidiImportOptions o = options(16384, osc2_base);
+  auto song = parse_midi_song(smf_file(0, 96, {t}), "song.mid", real_layout(), o);
+  ASSERT_TRUE(song) << song.error().text();
+  struct Expected {
+    uint64_t tick;
+    double semitones;
+  };
+  for (const Expected& e : {Expected{1, 2.0}, Expected{2, 0.0}, Expected{3, -2.0},
+                         Expected{4, 2.0 * 4096 / 8191}}) {  // the upper side counts 8191 steps
+    SCOPED_TRACE(e.tick);
+    EXPECT_EQ(change(song.value(), e.tick, "Osc1Pitch"), osc1_->bend(16384, e.semitones).raw);
+    EXPECT_EQ(change(song.value(), e.tick, "Osc2Pitch"), osc2_->bend(osc2_base, e.semitones).raw);
+  }
+  EXPECT_EQ(change(song.value(), 2, "Osc1Pitch"), 16384);  // the centre gives the patch back
+  EXPECT_EQ(change(song.value(), 2, "Osc2Pitch"), osc2_base);
+  EXPECT_NEAR(osc1_->semitones(change(song.value(), 1, "Osc1Pitch")), 2.0, 0.001);
+  EXPECT_TRUE(song.value().warnings.empty());
+
+  o.bend_range = 12;
+  auto wide = parse_midi_song(smf_file(0, 96, {t}), "song.mid", real_layout(), o);
+  ASSERT_TRUE(wide) << wide.error().text();
+  EXPECT_EQ(change(wide.value(), 1, "Osc1Pitch"), 32768);
+  EXPECT_EQ(change(wide.value(), 1, "Osc2Pitch"), 32768);  // +6 +12 is past the end
+  ASSERT_EQ(wide.value().warnings.size(), 1u);
+  EXPECT_NE(wide.value().warnings[0].find("2 pitch bends go beyond the machine's pitch range"),
+            std::string::npos);
+}
+
+TEST_F(MidiPitchBend, AControllerMovingAPitchKeepsTheBendOnTopOfIt) {
+  SmfTrack t;
+  t.event(0, {0xE0, 0x7F, 0x7F}).event(24, {0xB0, 20, 127}).end(24);
+  MidiImportOptions o = options(16384, 16384);
+  o.cc_map[20] = CcMapping{global("Osc1Pitch"), 16384, 24576};
+  auto song = parse_midi_song(smf_file(0, 96, {t}), "song.mid", real_layout(), o);
+  ASSERT_TRUE(song) << song.error().text();
+  EXPECT_EQ(change(song.value(), 1, "Osc1Pitch"), osc1_->bend(24576, 2.0).raw);
+  EXPECT_EQ(change(song.value(), 1, "Osc2Pitch"), -1);
+}
+
+TEST(MidiImport, BendsWithoutPitchParametersAreLeftOutWithAWarning) {
+  SmfTrack t;
+  t.event(0, {0xE0, 0x7F, 0x7F}).event(0, {0x90, 60, 100}).end(24);
+  auto song = convert(smf_file(0, 96, {t}));
+  ASSERT_TRUE(song) << song.error().text();
+  EXPECT_TRUE(row_at(song.value(), 0)->changes.empty());
+  ASSERT_EQ(song.value().warnings.size(), 1u);
+  EXPECT_NE(song.value().warnings[0].find("1 pitch bends are not played"), std::string::npos);
 }
 
 }  // namespace

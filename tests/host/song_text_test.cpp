@@ -13,14 +13,23 @@ Outcome<Song> parse(const std::string& text) {
   return parse_song_text(text, "song.txt", real_layout());
 }
 
-TEST(NoteNames, OctaveNamedOneBelowTheNibbleSoA4IsByte0x5A) {
-  const std::pair<const char*, int> cases[] = {
-      {"C--1", 0x01}, {"C-0", 0x11}, {"C#4", 0x52}, {"A-4", 0x5A}, {"B-8", 0x9C},
-      {"H-4", 0},     {"E#4", 0},    {"C-9", 0},    {"C4", 0},     {"A-44", 0}};
-  for (const auto& [name, byte] : cases) {
-    EXPECT_EQ(note_byte_from_name(name), byte) << name;
-    if (byte != 0) {
-      EXPECT_EQ(note_name(static_cast<uint8_t>(byte)), name);
+TEST(NoteNames, OctaveNamedOneBelowTheNibbleSoA4IsByte0x5AWithFlatsAndLowerCase) {
+  struct Case {
+    const char* name;
+    int byte;
+    const char* shown;  // how note_name writes the byte
+  };
+  const Case cases[] = {
+      {"C--1", 0x01, "C--1"}, {"C-0", 0x11, "C-0"},  {"C#4", 0x52, "C#4"}, {"A-4", 0x5A, "A-4"},
+      {"B-8", 0x9C, "B-8"},   {"Bb3", 0x4B, "A#3"},  {"bb3", 0x4B, "A#3"}, {"c#4", 0x52, "C#4"},
+      {"Db4", 0x52, "C#4"},   {"a-4", 0x5A, "A-4"},  {"Eb-1", 0x04, "D#-1"}, {"gb8", 0x97, "F#8"},
+      {"H-4", 0, nullptr},    {"E#4", 0, nullptr},   {"Cb4", 0, nullptr},  {"Fb4", 0, nullptr},
+      {"B#3", 0, nullptr},    {"BB3", 0, nullptr},   {"C-9", 0, nullptr},  {"C4", 0, nullptr},
+      {"A-44", 0, nullptr}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(note_byte_from_name(c.name), c.byte) << c.name;
+    if (c.shown != nullptr) {
+      EXPECT_EQ(note_name(static_cast<uint8_t>(c.byte)), c.shown) << c.name;
     }
   }
 }
@@ -128,6 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "Filter1Cut in 0..32767, found '40000'"},
         Malformed{"TrackParameterAsGlobal", with_pattern("--- | --- | Note=5\n"), 5, 13,
                   "track parameter"},
+        Malformed{"ParameterTwiceInARow",
+                  with_pattern("--- | --- | Filter1Cut=1 Filter1Cut=2\n"), 5, 26,
+                  "Filter1Cut is given twice in this row (first at column 13)"},
+        Malformed{"ParameterTwiceInTheSetLines", kHeader + "set Osc1Mix=1\nset Osc1Mix=2\n", 5, 5,
+                  "Osc1Mix is set twice (first on line 4, column 5)"},
         Malformed{"AssignmentWithoutValue", with_pattern("--- | --- | Osc1Mode\n"), 5, 13,
                   "expected a parameter value"},
         Malformed{"EmptyPattern", kHeader + "pattern a\nend\n", 5, 1, "has no rows"},
@@ -147,6 +161,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "longer than 3600 seconds"},
         Malformed{"ControlCharacter", with_pattern("C-4 |\x01---\n"), 5, 6, "control character"}),
     [](const testing::TestParamInfo<Malformed>& case_info) { return std::string(case_info.param.name); });
+
+TEST(SongText, ReportsEachProblemOfASongInItsOrderUpToTen) {
+  auto song = parse(with_pattern("H-4 | ---\nC-4 v200 | ---\n--- | --- | Osc1Mix=1 Osc1Mix=2\n") +
+                    "sequence b\n");
+  ASSERT_FALSE(song);
+  const Diagnostic& d = song.error();
+  std::vector<std::pair<int64_t, std::string>> found = {{d.line, d.message}};
+  for (const Diagnostic& more : d.also) found.emplace_back(more.line, more.message);
+  ASSERT_EQ(found.size(), 4u) << d.text();
+  EXPECT_EQ(found[0].first, 5);
+  EXPECT_EQ(found[1].first, 6);
+  EXPECT_EQ(found[2].first, 7);
+  EXPECT_EQ(found[3].first, 10);
+  EXPECT_NE(found[3].second.find("no pattern named 'b'"), std::string::npos);
+
+  std::string rows;
+  for (int i = 0; i < 30; ++i) rows += "X-4 | ---\n";
+  auto many = parse(with_pattern(rows));
+  ASSERT_FALSE(many);
+  ASSERT_EQ(many.error().also.size(), 10u);  // nine more problems and the note that it stopped
+  EXPECT_EQ(many.error().also[8].line, 14);
+  EXPECT_NE(many.error().also[9].message.find("too many problems"), std::string::npos);
+}
+
+TEST(SongText, AWrongPatternLineStillReadsItsRowsAsRows) {
+  // Were the rows taken for header lines, each would be reported again.
+  auto song = parse(kHeader + "pattern x2\nC-4 | ---\nend\npattern a\nC-4 | ---\nend\nsequence a\n");
+  ASSERT_FALSE(song);
+  EXPECT_EQ(song.error().line, 4);
+  EXPECT_TRUE(song.error().also.empty()) << song.error().also.front().text();
+}
 
 TEST(SongText, DocumentedExampleReads) {
   std::ifstream doc(SONG_FORMAT_DOC);

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "lv2/control_port.h"
+#include "params/global_block.h"
 #include "params/param_index.h"
 #include "params/value_display.h"
 #include "plugin/parameter_table.h"
-#include "voice/envelope_settings.h"
-#include "voice/filter_settings.h"
 
 namespace {
 
@@ -22,11 +21,11 @@ float as_port_float(const ControlPort& port, int32_t raw) {
 
 // The distance between two port values on the port's own scale.
 double gap(const ControlPort& port, double a, double b) {
-  return port.logarithmic ? std::log(b) - std::log(a) : b - a;
+  return port.descriptor->logarithmic ? std::log(b) - std::log(a) : b - a;
 }
 
 double along(const ControlPort& port, double a, double distance) {
-  return port.logarithmic ? a * std::exp(distance) : a + distance;
+  return port.descriptor->logarithmic ? a * std::exp(distance) : a + distance;
 }
 
 TEST(ControlPort, EveryRawValueSurvivesTheTripThroughItsPortFloat) {
@@ -40,7 +39,7 @@ TEST(ControlPort, EveryRawValueSurvivesTheTripThroughItsPortFloat) {
       if (back == raw) continue;
       // The pitch curve is flat at both ends: a few neighbouring raw values differ by
       // less than a float step there and cannot be told apart by any port value.
-      EXPECT_EQ(port.curve, PortCurve::Semitones) << info.name << " raw " << raw << " gave " << back;
+      EXPECT_EQ(port.descriptor->unit, Unit::kSemitones) << info.name << " raw " << raw << " gave " << back;
       EXPECT_EQ(as_port_float(port, back), value) << info.name << " raw " << raw;
       EXPECT_TRUE(raw - info.min_value < 16 || info.max_value - raw < 16) << info.name << " " << raw;
       ++shared;
@@ -97,7 +96,7 @@ TEST(ControlPort, PortValuesAreTheQuantitiesTheMachineDisplays) {
     const ControlPort port = control_port(param);
     const ParameterInfo& info = kParameters[param];
     // The display names the modes and shows the cutoff as a plain fraction.
-    if (port.curve == PortCurve::Choice || param == kFilter1Cut) continue;
+    if (port.descriptor->unit == Unit::kChoice || param == kFilter1Cut) continue;
     for (int32_t raw = info.min_value; raw <= info.max_value; ++raw) {
       const std::string text = describe_parameter_value(static_cast<uint32_t>(param), raw);
       const double value = port_value(port, raw);
@@ -122,13 +121,9 @@ TEST(ControlPort, CutoffHertzIsTheFilterCurveAtAnySampleRate) {
   const ControlPort port = control_port(kFilter1Cut);
   for (const double rate : {22050.0, 44100.0, 96000.0}) {
     for (int32_t raw = 0; raw <= 32767; raw += 13) {
-      FilterSettings settings;
-      uint8_t group[9];
-      std::memset(group, 0xff, sizeof group);
-      group[0] = static_cast<uint8_t>(raw & 0xff);
-      group[1] = static_cast<uint8_t>(raw >> 8);
-      decode_filter_params(settings, group, rate);
-      const double hz = settings.cutoff.target * rate;
+      SettingsBank bank;
+      GlobalBlock().set(kFilter1Cut, raw).decode_into(bank, rate);
+      const double hz = bank.filter_settings.cutoff.target * rate;
       EXPECT_NEAR(port_value(port, raw), hz, hz * 1e-12) << raw;
     }
   }
@@ -140,9 +135,7 @@ TEST(ControlPort, EnvelopeMillisecondsAreTheEnvelopesSegmentTimes) {
   const ControlPort port = control_port(kAttack);
   constexpr double kRate = 48000.0;
   for (int32_t byte = 0; byte <= 128; ++byte) {
-    EnvelopeSettings settings;
-    const uint8_t bytes[4] = {static_cast<uint8_t>(byte), 255, 255, 255};
-    decode_envelope_params(settings, bytes, kRate);
+    const EnvelopeSettings settings = envelope_from_bytes(byte, 0, 0, 0, kRate);
     const double samples = port_value(port, byte) * kRate * 0.001;
     EXPECT_EQ(settings.attack_length, static_cast<int32_t>(std::ceil(samples))) << byte;
     EXPECT_EQ(settings.attack_coef, static_cast<float>(1.0 - std::pow(4.0, -1.0 / samples))) << byte;
@@ -160,40 +153,40 @@ TEST(ControlPort, DefaultsAreTheParameterTablesDefaults) {
 
 struct UnitCase {
   int32_t param;
-  PortCurve curve;
-  const char* unit;  // the end of the unit's URI, or "" for none
+  Unit unit;
+  const char* uri;  // the end of the unit's URI, or "" for none
   bool logarithmic;
   double at_min, at_default, at_max;
 };
 
 TEST(ControlPort, EachPortSpeaksItsUnit) {
   const UnitCase cases[] = {
-      {kOsc1Mode, PortCurve::Choice, "", false, 0, 0, 1},
-      {kOsc1Shape, PortCurve::Fraction, "", false, 0, 0, 1},
-      {kOsc1Width, PortCurve::Fraction, "", false, 0, 1, 1},
-      {kOsc2Shift, PortCurve::Harmonic, "", false, 1, 1, 16},
-      {kOsc1Pitch, PortCurve::Semitones, "#semitone12TET", false, -12, 0, 12},
-      {kOsc2DblPitch, PortCurve::Semitones, "#semitone12TET", false, -12, 0, 12},
-      {kOsc1Attack, PortCurve::Milliseconds, "#ms", true, 0.1, 0.1, 27702.546},
-      {kRelease, PortCurve::Milliseconds, "#ms", true, 0.1, 0.7087, 27702.546},
-      {kSustain, PortCurve::Level, "#coef", false, 0, 50 / 127.0, 128 / 127.0},
-      {kFilterSustain, PortCurve::Level, "#coef", false, 0, 50 / 127.0, 128 / 127.0},
-      {kOsc1Mix, PortCurve::Gain, "#coef", false, 0, 32767 / 32768.0, 32767 / 32768.0},
-      {kOsc2Double, PortCurve::Gain, "#coef", false, 0, 0, 32767 / 32768.0},
-      {kOsc2DblPitchLin, PortCurve::DetuneHz, "#hz", false, -20, 0, 20},
-      {kFilter1Cut, PortCurve::CutoffHz, "#hz", true, 30, 17000, 17000},
-      {kFilter1Emph, PortCurve::Fraction, "", false, 0, 0, 1},
-      {kFilter1Envelope, PortCurve::Depth, "#coef", false, -4, 0, 32767 / 4096.0 - 4},
-      {kFilter1KeyTrack, PortCurve::KeyTrack, "#coef", false, -2, 0, 32767 / 8192.0 - 2},
-      {kFilter1Mode, PortCurve::Choice, "", false, 0, 0, 2},
+      {kOsc1Mode, Unit::kChoice, "", false, 0, 0, 1},
+      {kOsc1Shape, Unit::kNone, "", false, 0, 0, 1},
+      {kOsc1Width, Unit::kNone, "", false, 0, 1, 1},
+      {kOsc2Shift, Unit::kHarmonic, "", false, 1, 1, 16},
+      {kOsc1Pitch, Unit::kSemitones, "#semitone12TET", false, -12, 0, 12},
+      {kOsc2DblPitch, Unit::kSemitones, "#semitone12TET", false, -12, 0, 12},
+      {kOsc1Attack, Unit::kMilliseconds, "#ms", true, 0.1, 0.1, 27702.546},
+      {kRelease, Unit::kMilliseconds, "#ms", true, 0.1, 0.7087, 27702.546},
+      {kSustain, Unit::kGain, "#coef", false, 0, 50 / 127.0, 128 / 127.0},
+      {kFilterSustain, Unit::kFactor, "#coef", false, 0, 50 / 127.0, 128 / 127.0},
+      {kOsc1Mix, Unit::kGain, "#coef", false, 0, 32767 / 32768.0, 32767 / 32768.0},
+      {kOsc2Double, Unit::kGain, "#coef", false, 0, 0, 32767 / 32768.0},
+      {kOsc2DblPitchLin, Unit::kHertz, "#hz", false, -20, 0, 20},
+      {kFilter1Cut, Unit::kHertz, "#hz", true, 30, 17000, 17000},
+      {kFilter1Emph, Unit::kNone, "", false, 0, 0, 1},
+      {kFilter1Envelope, Unit::kFactor, "#coef", false, -4, 0, 32767 / 4096.0 - 4},
+      {kFilter1KeyTrack, Unit::kFactor, "#coef", false, -2, 0, 32767 / 8192.0 - 2},
+      {kFilter1Mode, Unit::kChoice, "", false, 0, 0, 2},
   };
   for (const UnitCase& c : cases) {
     const ControlPort port = control_port(c.param);
     const ParameterInfo& info = kParameters[c.param];
-    EXPECT_EQ(port.curve, c.curve) << info.name;
+    EXPECT_EQ(port.descriptor->unit, c.unit) << info.name;
     const std::string unit = port.unit_uri != nullptr ? port.unit_uri : "";
-    EXPECT_TRUE(unit.ends_with(c.unit) && (unit.empty() == (*c.unit == '\0'))) << info.name;
-    EXPECT_EQ(port.logarithmic, c.logarithmic) << info.name;
+    EXPECT_TRUE(unit.ends_with(c.uri) && (unit.empty() == (*c.uri == '\0'))) << info.name;
+    EXPECT_EQ(port.descriptor->logarithmic, c.logarithmic) << info.name;
     EXPECT_NEAR(port_value(port, info.min_value), c.at_min, 1e-3) << info.name;
     EXPECT_NEAR(port_value(port, info.default_value), c.at_default, 1e-3) << info.name;
     EXPECT_NEAR(port_value(port, info.max_value), c.at_max, 1e-3) << info.name;
@@ -201,19 +194,17 @@ TEST(ControlPort, EachPortSpeaksItsUnit) {
 }
 
 TEST(ControlPort, ModePortsNameEveryValue) {
-  const ControlPort filter = control_port(kFilter1Mode);
-  ASSERT_EQ(filter.scale_points.size(), 3u);
-  for (const ScalePoint& point : filter.scale_points) {
+  const Parameter& filter = *control_port(kFilter1Mode).descriptor;
+  ASSERT_EQ(filter.choices.size(), 3u);
+  for (int32_t value = 0; value < 3; ++value) {
     // The filter's names are the machine's own display texts.
-    EXPECT_STREQ(point.label, describe_parameter_value(kFilter1Mode, point.value));
+    EXPECT_STREQ(choice_name(filter, value), describe_parameter_value(kFilter1Mode, value));
   }
   for (const int32_t param : {kOsc1Mode, kOsc2Mode}) {
-    const ControlPort port = control_port(param);
-    ASSERT_EQ(port.scale_points.size(), 2u);
-    EXPECT_STREQ(port.scale_points[0].label, "Ramp");
-    EXPECT_EQ(port.scale_points[0].value, 0);
-    EXPECT_STREQ(port.scale_points[1].label, "Pulse");
-    EXPECT_EQ(port.scale_points[1].value, 1);
+    const Parameter& mode = *control_port(param).descriptor;
+    ASSERT_EQ(mode.choices.size(), 2u);
+    EXPECT_STREQ(choice_name(mode, 0), "Ramp");
+    EXPECT_STREQ(choice_name(mode, 1), "Pulse");
   }
 }
 

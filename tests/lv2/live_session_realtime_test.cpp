@@ -9,6 +9,7 @@ namespace {
 
 TEST(LiveSessionRealtime, PlayingNotesControllersAndEveryParameterObtainsNoMemory) {
   LiveSession session(48000);
+  session.set_bend_range(7);
   std::vector<ScriptEvent> script;
   for (uint32_t i = 0; i < 60; ++i) {
     const uint32_t at = 10 + i * 501;
@@ -23,6 +24,10 @@ TEST(LiveSessionRealtime, PlayingNotesControllersAndEveryParameterObtainsNoMemor
       script.push_back(set_raw(at + 3, param, info.min_value + static_cast<int32_t>((i * 7919u + 13u * static_cast<uint32_t>(param)) % static_cast<uint32_t>(span))));
     }
     if (i % 4 == 0) script.push_back(control(at + 4, 64, i % 8 == 0 ? 127 : 0));
+    // Bends, volume and expression move the pitches and the output gain.
+    script.push_back(pitch_bend(at + 6, static_cast<int32_t>((i * 4099u) % 16384u)));
+    script.push_back(control(at + 7, i % 2 == 0 ? 7 : 11, static_cast<uint8_t>((i * 31) % 128)));
+    if (i % 10 == 0) script.push_back(control(at + 8, 121, 0));
     if (i % 3 == 0) script.push_back(note_off(at + 300, key));
     if (i == 30) script.push_back(control(at + 5, 123, 0));
     if (i == 45) script.push_back(control(at + 5, 120, 0));

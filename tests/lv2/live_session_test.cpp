@@ -1,8 +1,10 @@
 // The live session: MIDI onto tracks and ticks, exactly as the machine would play the same rows.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "lv2/control_port.h"
 #include "params/param_index.h"
 #include "session_helpers.h"
 
@@ -243,6 +245,90 @@ TEST(LiveSession, MessagesItDoesNotPlayLeaveItSilent) {
   EXPECT_TRUE(all_zero(out, 0, out.size()));
   session.advance(nullptr, 1000);  // samples may be dropped
   session.advance(out.data(), 0);
+}
+
+TEST(LiveSession, SettlingPutsEveryValueInForceBeforeTheFirstNote) {
+  RawValues raw = default_raw_values();
+  raw[kOsc1Shape] = 32767;  // the longest shape glide
+  raw[kOsc2Width] = 0;
+  raw[kOsc2Mix] = 25000;
+  raw[kFilter1Cut] = 0;
+  raw[kOsc1Mode] = 1;
+  LiveSession session(kRate);
+  session.set_dc_filter(false);
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) session.set_parameter(i, raw[static_cast<size_t>(i)]);
+  session.settle();
+  const std::vector<RowAt> rows = {{0, 0, 0x4a, 101, 3}, {20, 0, 255, 255, 0}};
+  const auto out = play(session, {note_on(3, 57), note_off(20 * 128, 57)}, 12800, 64);
+  const auto expected = render_ticks(kRate, raw, rows, 100, {}, true);
+  size_t differ = 0;
+  for (size_t t = 0; t + kLatency < out.size(); ++t) differ += out[t + kLatency] != expected[t];
+  EXPECT_EQ(differ, 0u);
+  // Unsettled, the same values glide in under the note.
+  EXPECT_NE(expected, render_ticks(kRate, raw, rows, 100));
+}
+
+TEST(LiveSession, PitchBendWritesBothOscillatorPitchesBentOnItsTick) {
+  // The scales the session bends on: the pitch curve as the ports show it.
+  auto scale_of = [](int32_t param) {
+    ParameterDescriptor d;
+    d.min_value = kParameters[param].min_value;
+    d.max_value = kParameters[param].max_value;
+    return PitchScale::from_curve(d, [&](int32_t v) { return port_value(control_port(param), v); });
+  };
+  const auto osc1 = scale_of(kOsc1Pitch), osc2 = scale_of(kOsc2Pitch);
+  ASSERT_NE(osc1, nullptr);
+  ASSERT_NE(osc2, nullptr);
+  RawValues raw = default_raw_values();
+  raw[kOsc2Mix] = 20000;
+  raw[kOsc2Pitch] = 20000;
+  std::vector<ScriptEvent> script = {set_raw(0, kOsc2Mix, 20000), set_raw(0, kOsc2Pitch, 20000),
+                                     note_on(10, 60), pitch_bend(300, 16383),
+                                     pitch_bend(1000, 8192, 3), pitch_bend(1500, 0)};
+  LiveSession session(kRate);
+  session.set_dc_filter(false);
+  auto out = play(session, script, 3200, 64);
+  session.set_bend_range(12);  // takes the latest bend along: a full bend down of an octave
+  std::vector<float> more(3200);
+  play_into(session, {}, more.data(), 3200, 64);
+  out.insert(out.end(), more.begin(), more.end());
+  const std::vector<ValueAt> values = {
+      {2, kOsc1Pitch, osc1->bend(16384, 2).raw}, {2, kOsc2Pitch, osc2->bend(20000, 2).raw},
+      {7, kOsc1Pitch, 16384},                    {7, kOsc2Pitch, 20000},
+      {11, kOsc1Pitch, osc1->bend(16384, -2).raw}, {11, kOsc2Pitch, osc2->bend(20000, -2).raw},
+      {25, kOsc1Pitch, 0} /* an octave down: the machine's end */,
+      {25, kOsc2Pitch, osc2->bend(20000, -12).raw}};
+  const auto expected = render_ticks(kRate, raw, {{0, 0, 0x51, 101, 10}}, 50, values);
+  size_t differ = 0;
+  for (size_t t = 0; t + kLatency < out.size(); ++t) differ += out[t + kLatency] != expected[t];
+  EXPECT_EQ(differ, 0u);
+}
+
+TEST(LiveSession, BendsOnTheSamePitchesAsOurHostReadsFromTheMachinesTexts) {
+  // tesslo reads the pitch of each raw value from the display, to four decimals; the plug-in
+  // takes it from the engine's curve. Both must agree to that rounding everywhere.
+  std::unique_ptr<Machine, void (*)(Machine*)> machine(new Machine(),
+                                                       [](Machine* m) { m->destroy(1); });
+  for (const int32_t param : {kOsc1Pitch, kOsc2Pitch}) {
+    ParameterDescriptor d;
+    d.min_value = kParameters[param].min_value;
+    d.max_value = kParameters[param].max_value;
+    const auto shown = PitchScale::from_display(d, [&](int32_t v) {
+      return std::string(machine->describe_value(static_cast<uint32_t>(param), v));
+    });
+    const auto curve = PitchScale::from_curve(d, [&](int32_t v) { return port_value(control_port(param), v); });
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(curve, nullptr);
+    double worst = 0.0;
+    for (int32_t raw = d.min_value; raw <= d.max_value; ++raw) {
+      worst = std::max(worst, std::fabs(shown->semitones(raw) - curve->semitones(raw)));
+    }
+    EXPECT_LE(worst, 0.00005 + 1e-12) << kParameters[param].name;
+  }
+  ParameterDescriptor small;
+  small.max_value = 3;
+  EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return -1.0 * v; }), nullptr);
+  EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return v == 2 ? std::nan("") : double{1.0 * v}; }), nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "lv2/port-props/port-props.h"
 #include "lv2/urid/urid.h"
 #include "params/param_index.h"
+#include "host/tone_measure.h"
 #include "session_helpers.h"
 
 namespace {
@@ -91,7 +92,8 @@ class Bundle {
 // One instance with its ports, run in host blocks.
 class Player {
  public:
-  Player(double rate) {
+  // The raw values go into their ports before activation, as a host restores a session.
+  explicit Player(double rate, const std::vector<ParameterChange>& before_activation = {}) {
     const LilvPlugin* plugin = Bundle::get().plugin();
     midi_event_ = urids_.map(LV2_MIDI__MidiEvent);
     sequence_type_ = urids_.map(LV2_ATOM__Sequence);
@@ -103,8 +105,13 @@ class Player {
     for (uint32_t i = 0; i < kGlobalParamCount; ++i) {
       lilv_instance_connect_port(instance_, kFirstControlPort + i, &controls_[i]);
     }
+    dc_filter_ = defaults[kDcFilterPort];
+    bend_range_ = defaults[kBendRangePort];
+    lilv_instance_connect_port(instance_, kDcFilterPort, &dc_filter_);
+    lilv_instance_connect_port(instance_, kBendRangePort, &bend_range_);
     lilv_instance_connect_port(instance_, kLatencyPort, &latency_);
     lilv_instance_connect_port(instance_, kMidiInPort, events_.data());
+    for (const ParameterChange& c : before_activation) set_raw(c.param, c.value);
     lilv_instance_activate(instance_);
   }
   ~Player() {
@@ -118,6 +125,8 @@ class Player {
   bool ok() const { return instance_ != nullptr; }
   float latency() const { return latency_; }
   void set_control(int32_t param, float value) { controls_[static_cast<size_t>(param)] = value; }
+  void set_dc_filter(bool on) { dc_filter_ = on ? 1.0f : 0.0f; }
+  void set_bend_range(float semitones) { bend_range_ = semitones; }
   // The port value of a raw value, as a host would hold it.
   void set_raw(int32_t param, int32_t raw) {
     set_control(param, static_cast<float>(port_value(control_port(param), raw)));
@@ -169,6 +178,8 @@ class Player {
   LV2_URID sequence_type_ = 0;
   LilvInstance* instance_ = nullptr;
   std::array<float, kGlobalParamCount> controls_{};
+  float dc_filter_ = 1.0f;
+  float bend_range_ = 2.0f;
   float latency_ = -1.0f;
   std::vector<uint64_t> events_ = std::vector<uint64_t>(8192);  // 64 KiB, 8-byte aligned
 };
@@ -212,19 +223,19 @@ TEST(Lv2Bundle, DescribesAnInstrumentWithMidiInMonoOutAndAControlPerParameter) {
     EXPECT_EQ(minimum[index], static_cast<float>(port_value(cp, info.min_value)));
     EXPECT_EQ(maximum[index], static_cast<float>(port_value(cp, info.max_value)));
     EXPECT_EQ(raw_value(cp, defaults[index]), info.default_value);
-    const bool choice = cp.curve == PortCurve::Choice;
+    const bool choice = cp.descriptor->unit == Unit::kChoice;
     EXPECT_EQ(lilv_port_has_property(plugin, port(index), enumeration.get()), choice);
     EXPECT_EQ(lilv_port_has_property(plugin, port(index), integer.get()), choice);
-    EXPECT_EQ(lilv_port_has_property(plugin, port(index), logarithmic.get()), cp.logarithmic);
+    EXPECT_EQ(lilv_port_has_property(plugin, port(index), logarithmic.get()), cp.descriptor->logarithmic);
     LilvScalePoints* points = lilv_port_get_scale_points(plugin, port(index));
-    EXPECT_EQ(points != nullptr ? lilv_scale_points_size(points) : 0u, cp.scale_points.size());
+    EXPECT_EQ(points != nullptr ? lilv_scale_points_size(points) : 0u, cp.descriptor->choices.size());
     LILV_FOREACH(scale_points, it, points) {
       const LilvScalePoint* point = lilv_scale_points_get(points, it);
       const int value = lilv_node_as_int(lilv_scale_point_get_value(point));
       ASSERT_GE(value, 0);
-      ASSERT_LT(static_cast<size_t>(value), cp.scale_points.size());
+      ASSERT_LT(static_cast<size_t>(value), cp.descriptor->choices.size());
       EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(point)),
-                   cp.scale_points[static_cast<size_t>(value)].label);
+                   choice_name(*cp.descriptor, value));
     }
     lilv_scale_points_free(points);
   }
@@ -283,8 +294,13 @@ TEST_P(Lv2AtRate, PlaysANoteAtItsPitchBetweenSilences) {
   EXPECT_FALSE(all_zero(out, on + lag, on + lag + 64)) << "no sound at the note";
   const auto window = static_cast<size_t>(rate / 10);
   EXPECT_NEAR(fundamental(out, on + lag + window, window, rate), 440.0, 440.0 * 0.002);
-  // The release of the defaults lasts under a millisecond.
-  EXPECT_TRUE(all_zero(out, off + lag + static_cast<uint32_t>(rate) / 20, out.size())) << "sound after release";
+  // The release of the defaults lasts under a millisecond; what follows is the high-pass
+  // letting go of the note's small offset, a subsonic decay with a 32 ms time constant
+  // that starts some 60 dB below the note.
+  const auto after = off + lag + static_cast<uint32_t>(rate) / 20;
+  float rest = 0.0f;
+  for (size_t i = after; i < out.size(); ++i) rest = std::max(rest, std::fabs(out[i]));
+  EXPECT_LT(rest, 1e-3f) << "sound after release";
 }
 
 // Thirty notes of which twenty are held to the end, so that later ones steal tracks,
@@ -357,7 +373,6 @@ std::vector<float> render_in_our_host(int32_t rate, const std::vector<ScriptEven
   song.value().tick_length = TickLength{LiveSession::kTickSamples, static_cast<uint64_t>(rate)};
   PlaySettings settings;
   settings.sample_rate = rate;
-  settings.block_size = LiveSession::kTickSamples;
   settings.tail_seconds = 0;
   settings.patch = patch;
   auto player = SongPlayer::open(library.value(), song.value(), settings);
@@ -374,7 +389,10 @@ std::vector<float> render_in_our_host(int32_t rate, const std::vector<ScriptEven
 
 TEST_P(Lv2AtRate, RendersWhatOurHostRendersForTheSameMidiAndParameters) {
   const int32_t rate = GetParam();
+  // Our host knows the song ahead and has the controllers of its first tick in force from
+  // the start; live, they come as played. The script begins after the first tick.
   auto script = chords();
+  for (ScriptEvent& e : script) e.at += LiveSession::kTickSamples;
   // Two notes in one tick of one track, a held key struck again, a key above B-8.
   for (const ScriptEvent& e : {note_on(30010, 60), note_off(30040, 60), note_on(30100, 64),
                                note_on(30120, 64, 30), note_on(30300, 124), note_off(33000, 124),
@@ -390,9 +408,8 @@ TEST_P(Lv2AtRate, RendersWhatOurHostRendersForTheSameMidiAndParameters) {
   ASSERT_EQ(ours.size(), kSamples);
   ASSERT_FALSE(all_zero(ours, 0, ours.size()));
 
-  Player player(rate);
+  Player player(rate, patch);
   ASSERT_TRUE(player.ok());
-  for (const ParameterChange& c : patch) player.set_raw(c.param, c.value);
   const auto lv2 = player.play(script, kSamples + LiveSession::kLatency, 64);
   size_t differ = 0;
   for (size_t t = 0; t < kSamples; ++t) differ += lv2[t + LiveSession::kLatency] != ours[t];
@@ -439,6 +456,75 @@ TEST(Lv2Rates, AnySampleRateAHostChoosesPlays) {
     EXPECT_FALSE(all_zero(out, 0, out.size())) << rate;
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); })) << rate;
   }
+}
+
+TEST(Lv2Activation, ANoteRightAfterActivationSoundsLikeTheSameNoteASecondLater) {
+  // Ports away from their defaults, set before activation as a host restores a session.
+  const std::vector<ParameterChange> patch = {
+      {kOsc1Mix, 20000}, {kFilter1Cut, 12000}, {kFilter1Emph, 14000}, {kSustain, 90},
+      {kOsc1Shape, 9000}, {kOsc1Width, 3000}, {kOsc2Mix, 8000}, {kOsc2Pitch, 24576}};
+  constexpr uint32_t kRate = 48000;
+  Player player(kRate, patch);
+  ASSERT_TRUE(player.ok());
+  const uint32_t second = kRate;
+  const auto out = player.play({note_on(0, 57), note_off(kRate / 2, 57), note_on(second, 57),
+                                note_off(second + kRate / 2, 57)},
+                               2 * kRate, 256);
+  const uint32_t lag = LiveSession::kLatency, window = kRate * 15 / 100;  // 150 ms
+  const double first = rms(out, lag, lag + window);
+  const double later = rms(out, second + lag, second + lag + window);
+  EXPECT_GT(first, 0.01);
+  EXPECT_NEAR(20 * std::log10(first / later), 0.0, 0.5);
+}
+
+TEST(Lv2PitchBend, BendsBothOscillatorsByTheBendRangePort) {
+  constexpr uint32_t kRate = 48000;
+  struct Case {
+    int32_t bend;
+    float range;
+    double hz;  // A-4 (439.995 Hz) bent
+  };
+  const Case cases[] = {{8192, 2, 439.995}, {16383, 2, 493.878}, {0, 2, 391.991},
+                        {16383, 7, 659.248}, {4096, 4, 391.991}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bend " << c.bend << " of " << c.range);
+    Player player(kRate, {{kSustain, 127}});
+    ASSERT_TRUE(player.ok());
+    player.set_bend_range(c.range);
+    const auto out = player.play({pitch_bend(0, c.bend), note_on(10, 69)}, 2 * kRate, 512);
+    EXPECT_NEAR(strongest_frequency(out, kRate / 4, 2 * kRate, c.hz - 10, c.hz + 10, kRate), c.hz, 0.03);
+  }
+}
+
+TEST(Lv2Output, PulseChordHasNoDcUnlessTheSwitchIsOff) {
+  constexpr uint32_t kRate = 44100;
+  const std::vector<ScriptEvent> chord = {note_on(0, 57), note_on(0, 60), note_on(0, 64), note_on(0, 45)};
+  std::vector<double> offsets;
+  for (const bool filter : {true, false}) {
+    Player player(kRate, {{kOsc1Mode, 1}, {kSustain, 100}});
+    ASSERT_TRUE(player.ok());
+    player.set_dc_filter(filter);
+    const auto out = player.play(chord, 2 * kRate, 1024);
+    // The held chord from 0.3 s, ten time constants of the high-pass after its start.
+    offsets.push_back(dc_to_ac(out, kRate * 3 / 10, out.size()));
+  }
+  EXPECT_LT(offsets[0], 0.01);
+  EXPECT_GT(offsets[1], 0.5);
+}
+
+TEST(Lv2Output, HalfVolumeLowersTheLevelByTwelveDecibelsAndExpressionMultiplies) {
+  constexpr uint32_t kRate = 44100;
+  auto level = [&](std::vector<ScriptEvent> script) {
+    Player player(kRate, {{kSustain, 127}});
+    script.push_back(note_on(200, 69));
+    const auto out = player.play(script, kRate, 512);
+    return rms(out, kRate / 4, kRate);
+  };
+  const double full = level({});
+  // (64 / 127)^2 is -11.905 dB.
+  EXPECT_NEAR(20 * std::log10(level({control(0, 7, 64)}) / full), -11.905, 0.01);
+  EXPECT_NEAR(20 * std::log10(level({control(0, 7, 64), control(0, 11, 64, 5)}) / full), -23.81, 0.01);
+  EXPECT_EQ(level({control(0, 7, 0)}), 0.0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "plugin/entry_points.h"
 #include "plugin/machine.h"
+#include "plugin/machine_test_view.h"
 #include "plugin/parameter_table.h"
 
 class MachineDriver {
@@ -35,9 +36,7 @@ class MachineDriver {
   }
 
   void set(int32_t index, int32_t value) {
-    uint8_t* field = base->global_values + param_offset(index);
-    field[0] = static_cast<uint8_t>(value & 0xff);
-    if (param_width(index) == 2) field[1] = static_cast<uint8_t>((value >> 8) & 0xff);
+    write_field(parameter(index), base->global_values + param_offset(index), value);
   }
 
   void note(int32_t track, uint8_t note_byte, uint8_t velocity = 255, uint8_t delay = 0) {
@@ -61,6 +60,8 @@ class MachineDriver {
   }
 
   bool render(float* out, int32_t count) { return base->render(out, count, 0); }
+
+  MachineTestView view() const { return MachineTestView(*machine); }
 
   // Renders `total` samples in host blocks of `block`, concatenated.
   std::vector<float> render_samples(int32_t total, int32_t block = 256) {

@@ -1,10 +1,13 @@
-// Creation values, header references, commands and the track count of an instance.
+// Header references, what a new instance plays, commands and the track count of an instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "plugin/entry_points.h"
 #include "plugin/machine.h"
+#include "plugin/machine_driver.h"
 #include "plugin/platform.h"
 
 namespace {
@@ -45,20 +48,22 @@ TEST_F(MachineObject, HeaderRefersToItsOwnBlocks) {
   EXPECT_EQ(base->track_values, base->track_rows);
 }
 
-TEST_F(MachineObject, StartsWithOneTrackNoTablesAndSilentVoices) {
-  EXPECT_EQ(machine->track_count, 1);
-  EXPECT_EQ(machine->table_store.size(), 0);
-  EXPECT_EQ(machine->settings.osc1_settings.table, nullptr);
-  EXPECT_EQ(machine->settings.osc1_settings.width.current, 32766);
-  EXPECT_EQ(machine->settings.filter_settings.cutoff.current, 0.5);
-  EXPECT_EQ(machine->settings.amp_env_settings.attack_length, 0);
-  EXPECT_EQ(machine->settings.rebuild_ref, &machine->rebuild);
-  for (const auto& voice : machine->voices) {
-    ASSERT_NE(voice, nullptr);
-    float out[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_FALSE(voice->render_chunk(out, 8));
-    EXPECT_EQ(out[0], 1.0f);
+// Until the host sets a track count, a note on track 0 sounds and one on track 1 does not.
+TEST(MachineObjectPlays, OneTrackUntilTheHostSetsTheCount) {
+  for (const int32_t track : {0, 1}) {
+    MachineDriver driver;
+    driver.base->initialise(0);
+    driver.write_defaults();
+    driver.note(track, 0x5A, 128);
+    driver.tick();
+    std::vector<float> out(512, 1.0f);
+    EXPECT_EQ(driver.render(out.data(), 512), track == 0) << track;
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f) == 512, track != 0) << track;
   }
+}
+
+TEST_F(MachineObject, HoldsNoTableBeforeInitialise) {
+  EXPECT_EQ(MachineTestView(*machine).table_store().size(), 0);
 }
 
 TEST_F(MachineObject, AboutCommandShowsTheNameAndVersion) {
@@ -79,7 +84,7 @@ TEST_F(MachineObject, TrackCountIsClampedToTheVoices) {
   const int32_t kept[] = {0, 1, 16, 16, 0, 16, 0, 16, 7};
   for (size_t i = 0; i < std::size(asked); ++i) {
     base->set_track_count(asked[i]);
-    EXPECT_EQ(machine->track_count, kept[i]) << asked[i];
+    EXPECT_EQ(MachineTestView(*machine).track_count(), kept[i]) << asked[i];
   }
 }
 
@@ -102,7 +107,6 @@ TEST(MachineBaseDefaults, UnusedSlotsAnswerTheirDefaults) {
   EXPECT_FALSE(base->default_op_16(1, 2, 3));
   base->default_op_17();
   EXPECT_EQ(base->default_op_18(1), -1);
-  EXPECT_EQ(static_cast<Machine*>(base)->track_count, 1);
   base->destroy(1);
 }
 
@@ -113,7 +117,7 @@ TEST(MachineInstances, AreIndependent) {
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
   a->set_track_count(5);
-  EXPECT_EQ(static_cast<Machine*>(b)->track_count, 1);
+  EXPECT_EQ(MachineTestView(*static_cast<Machine*>(b)).track_count(), 1);
   EXPECT_NE(a->global_values, b->global_values);
   a->destroy(1);
   b->destroy(1);

@@ -50,14 +50,6 @@ TEST(MachineReplay, FixedFindingsStayFixed) {
   for (const auto& file : inputs_in("regressions/machine")) EXPECT_EQ(replay(file), "") << file.filename();
 }
 
-// Findings whose engine fix is still to come wait in regressions/machine-open, out of the
-// default run; enable with --gtest_also_run_disabled_tests.
-TEST(MachineReplay, DISABLED_OpenFindingsKeepEveryPromise) {
-  const auto files = inputs_in("regressions/machine-open");
-  if (files.empty()) GTEST_SKIP() << "no open findings";
-  for (const auto& file : files) EXPECT_EQ(replay(file), "") << file.filename();
-}
-
 struct BlockCase {
   const char* name;
   std::vector<float> samples;

@@ -6,25 +6,11 @@
 
 #include "params/param_index.h"
 #include "plugin/machine_driver.h"
-#include "voice/phase_scale.h"
+#include "support/measured_frequency.h"
 
 namespace {
 
 constexpr uint8_t kA440 = 0x5A;
-
-// Frequency from rising zero crossings, interpolated between samples.
-double measured_frequency(const std::vector<float>& audio, size_t from, int32_t sample_rate) {
-  double first = -1.0, last = -1.0;
-  int crossings = 0;
-  for (size_t i = from + 1; i < audio.size(); ++i) {
-    if (audio[i - 1] < 0.0f && audio[i] >= 0.0f) {
-      const double at = static_cast<double>(i - 1) + audio[i - 1] / (audio[i - 1] - audio[i]);
-      if (first < 0.0) first = at; else ++crossings;
-      last = at;
-    }
-  }
-  return crossings * sample_rate / (last - first);
-}
 
 // A voice sounds until its amplitude envelope has fallen below the silence threshold.
 bool sounding(const Voice& voice) {
@@ -44,20 +30,23 @@ bool same_cycles(const WaveTable& a, const WaveTable& b) {
 TEST(MachineInitialise, BuildsBothTablesOnceAndSetsThePhaseScale) {
   MachineDriver driver;
   driver.base->initialise(0);
-  EXPECT_NEAR(phase_scale, 97391.5487, 1e-4);
-  EXPECT_NE(driver.machine->settings.osc1_settings.table, nullptr);
-  EXPECT_NE(driver.machine->settings.osc2_settings.table, nullptr);
-  EXPECT_EQ(driver.machine->table_store.size(), 2);
-  EXPECT_TRUE(driver.machine->rebuild.rebuild_queue.empty());
-  const WaveTable* first = driver.machine->settings.osc1_settings.table;
+  EXPECT_NEAR(driver.view().settings().osc1_settings.phase_scale, 97391.5487, 1e-4);
+  EXPECT_EQ(driver.view().settings().osc2_settings.phase_scale,
+            driver.view().settings().osc1_settings.phase_scale);
+  EXPECT_NE(driver.view().settings().osc1_settings.table, nullptr);
+  EXPECT_NE(driver.view().settings().osc2_settings.table, nullptr);
+  EXPECT_EQ(driver.view().table_store().size(), 2);
+  EXPECT_TRUE(driver.view().rebuild_queue().empty());
+  const WaveTable* first = driver.view().settings().osc1_settings.table;
   driver.base->initialise(0);
-  EXPECT_EQ(driver.machine->settings.osc1_settings.table, first);  // nothing rebuilt
-  EXPECT_EQ(driver.machine->table_store.size(), 2);
+  EXPECT_EQ(driver.view().settings().osc1_settings.table, first);  // nothing rebuilt
+  EXPECT_EQ(driver.view().table_store().size(), 2);
 }
 
 TEST(MachineInitialise, NonPositiveSampleRateKeepsThePreviousScale) {
   MachineDriver driver(48000);
   driver.base->initialise(0);
+  const double& phase_scale = driver.view().settings().osc1_settings.phase_scale;
   const double at_48k = phase_scale;
   driver.timing.sample_rate = 0;
   driver.base->initialise(0);
@@ -66,16 +55,16 @@ TEST(MachineInitialise, NonPositiveSampleRateKeepsThePreviousScale) {
   driver.tick();
   driver.base->initialise(0);
   EXPECT_EQ(phase_scale, at_48k);
-  EXPECT_TRUE(std::isfinite(driver.machine->settings.filter_settings.cutoff.target));
+  EXPECT_TRUE(std::isfinite(driver.view().settings().filter_settings.cutoff.target));
 }
 
 TEST(MachineTick, BlockOfNoValuesChangesNothing) {
   MachineDriver driver;
   driver.start();
   driver.tick();
-  const SettingsBank before = driver.machine->settings;
+  const SettingsBank before = driver.view().settings();
   driver.tick();  // every field holds its no-value now
-  const SettingsBank& after = driver.machine->settings;
+  const SettingsBank& after = driver.view().settings();
   EXPECT_EQ(std::memcmp(&before.amp_env_settings, &after.amp_env_settings, sizeof(EnvelopeSettings)), 0);
   EXPECT_EQ(before.filter_settings.cutoff.target, after.filter_settings.cutoff.target);
   EXPECT_EQ(before.osc1_settings.mix.target, after.osc1_settings.mix.target);
@@ -97,7 +86,7 @@ TEST_P(MachineTickWords, StoreTheirScaledTarget) {
   driver.start();
   driver.set(static_cast<int32_t>(GetParam().index), GetParam().word);
   driver.tick();
-  const SettingsBank& s = driver.machine->settings;
+  const SettingsBank& s = driver.view().settings();
   const double targets[] = {s.osc1_settings.pitch.target, s.osc1_settings.mix.target,
                             s.osc2_settings.pitch.target, s.osc2_settings.double_level.target,
                             s.osc2_settings.double_pitch.target,
@@ -126,21 +115,21 @@ TEST(MachineTick, ModeFlippedAndBackBetweenRendersIsBuiltOnceWithTheModeInForce)
   driver.tick();
   float out[32];
   driver.render(out, 32);
-  const WaveTable* before = driver.machine->settings.osc1_settings.table;
+  const WaveTable* before = driver.view().settings().osc1_settings.table;
   const WaveTable ramp = *before;
   driver.set(kOsc1Mode, 1);
   driver.tick();
   driver.set(kOsc1Mode, 0);
   driver.tick();
-  EXPECT_NE(driver.machine->settings.osc1_settings.changed, 0);
+  EXPECT_NE(driver.view().settings().osc1_settings.changed, 0);
   driver.render(out, 32);
-  const WaveTable* rebuilt = driver.machine->settings.osc1_settings.table;
+  const WaveTable* rebuilt = driver.view().settings().osc1_settings.table;
   ASSERT_NE(rebuilt, nullptr);
   EXPECT_NE(rebuilt, before);  // rebuilt once ...
   EXPECT_TRUE(same_cycles(*rebuilt, ramp));  // ... with mode 0 again
-  EXPECT_TRUE(driver.machine->rebuild.rebuild_queue.empty());
-  EXPECT_EQ(driver.machine->settings.osc1_settings.mode, 0);
-  EXPECT_EQ(driver.machine->table_store.size(), 2);
+  EXPECT_TRUE(driver.view().rebuild_queue().empty());
+  EXPECT_EQ(driver.view().settings().osc1_settings.mode, 0);
+  EXPECT_EQ(driver.view().table_store().size(), 2);
 }
 
 TEST(MachineTick, RowsOfInactiveTracksAreIgnored) {
@@ -151,8 +140,8 @@ TEST(MachineTick, RowsOfInactiveTracksAreIgnored) {
   driver.tick();
   float out[64];
   driver.render(out, 64);
-  EXPECT_TRUE(sounding(*driver.machine->voices[0]));
-  EXPECT_FALSE(sounding(*driver.machine->voices[2]));
+  EXPECT_TRUE(sounding(driver.view().voice(0)));
+  EXPECT_FALSE(sounding(driver.view().voice(2)));
 }
 
 TEST(MachineRender, CountZeroLeavesTheBufferButStillDoesControlWork) {
@@ -162,12 +151,12 @@ TEST(MachineRender, CountZeroLeavesTheBufferButStillDoesControlWork) {
   driver.note(0, kA440, 128);
   driver.tick();
   float out[4] = {7, 7, 7, 7};
-  const WaveTable* before = driver.machine->settings.osc1_settings.table;
+  const WaveTable* before = driver.view().settings().osc1_settings.table;
   EXPECT_FALSE(driver.render(out, 0));
-  EXPECT_NE(driver.machine->settings.osc1_settings.table, before);  // rebuilt
-  EXPECT_EQ(driver.machine->settings.osc1_settings.shape.current, 2500);
+  EXPECT_NE(driver.view().settings().osc1_settings.table, before);  // rebuilt
+  EXPECT_EQ(driver.view().settings().osc1_settings.shape.current, 2500);
   EXPECT_FALSE(driver.render(out, -5));  // a negative count counts as 0
-  EXPECT_EQ(driver.machine->settings.osc1_settings.shape.current, 4687);
+  EXPECT_EQ(driver.view().settings().osc1_settings.shape.current, 4687);
   EXPECT_EQ(std::count(out, out + 4, 7.0f), 4);
 }
 
@@ -195,16 +184,16 @@ TEST(MachineRender, SeventySamplesRenderAsChunksOf32And32And6) {
   }
   std::vector<float> a(70);
   EXPECT_TRUE(whole.render(a.data(), 70));
-  Machine& m = *by_hand.machine;
+  const MachineTestView m = by_hand.view();
   m.smooth_settings();
-  m.rebuild.rebuild_next();
-  for (auto* v : {m.voices[0].get(), m.voices[1].get()}) v->update_frequencies();
+  m.rebuild_next();
+  for (const int32_t track : {0, 1}) m.voice(track).update_frequencies();
   std::vector<float> b(70);
   float scratch[32];
   for (int32_t p : {0, 32, 64}) {
     const int32_t n = p == 64 ? 6 : 32;
-    ASSERT_TRUE(m.voices[0]->render_chunk(b.data() + p, n));
-    if (m.voices[1]->render_chunk(scratch, n)) {
+    ASSERT_TRUE(m.voice(0).render_chunk(b.data() + p, n));
+    if (m.voice(1).render_chunk(scratch, n)) {
       for (int32_t k = 0; k < n; ++k) b[static_cast<size_t>(p + k)] += scratch[k];
     }
   }
@@ -237,7 +226,7 @@ TEST(MachineRender, VoiceSoundingOnlyInTheLastChunkAnswersTrueWithZerosBefore) {
   std::vector<float> out(100, 5.0f);
   EXPECT_TRUE(driver.render(out.data(), 100));
   EXPECT_EQ(std::count(out.begin(), out.begin() + 64, 0.0f), 64);
-  EXPECT_NE(driver.machine->voices[0]->amp_env().stage(), Envelope::kRelease);  // started
+  EXPECT_NE(driver.view().voice(0).amp_env().stage(), Envelope::kRelease);  // started
 }
 
 TEST(MachineEndToEnd, DefaultPatchPlaysA440) {
@@ -249,12 +238,28 @@ TEST(MachineEndToEnd, DefaultPatchPlaysA440) {
   EXPECT_NEAR(measured_frequency(audio, 4410, 44100), 440.0, 440.0 * 0.0005);
 }
 
+// Each instance keeps its own sample rate: initialising one at 96 kHz leaves another at
+// 44.1 kHz playing at its own rate.
+TEST(MachineEndToEnd, InstancesAtTwoSampleRatesBothPlayA440) {
+  MachineDriver slow(44100), fast(96000);
+  for (MachineDriver* driver : {&slow, &fast}) {
+    driver->start();
+    driver->note(0, kA440, 128);
+    driver->tick();
+  }
+  for (auto [driver, rate] : {std::pair{&slow, 44100}, std::pair{&fast, 96000}}) {
+    const std::vector<float> audio = driver->render_samples(rate);
+    EXPECT_NEAR(measured_frequency(audio, static_cast<size_t>(rate / 10), rate), 440.0, 440.0 * 0.0005)
+        << rate;
+  }
+}
+
 TEST(MachineEndToEnd, DelayedNoteStartsAtItsExactSample) {
   MachineDriver driver(44100, 1000);
   driver.start();
   driver.note(0, kA440, 128, 64);  // half a tick of 1000 samples
   driver.tick();
-  const Envelope& amp = driver.machine->voices[0]->amp_env();
+  const Envelope& amp = driver.view().voice(0).amp_env();
   std::vector<float> audio = driver.render_samples(500, 96);
   EXPECT_EQ(amp.stage(), Envelope::kRelease);
   EXPECT_EQ(std::count(audio.begin(), audio.end(), 0.0f), 500);
@@ -269,14 +274,14 @@ TEST(MachineEndToEnd, ShapeSweepChangesTheTableWithinTheFollowingRenders) {
   driver.start();
   driver.tick();
   driver.render_samples(256);
-  const WaveTable original = *driver.machine->settings.osc1_settings.table;
+  const WaveTable original = *driver.view().settings().osc1_settings.table;
   driver.set(kOsc1Shape, 32767);
   driver.tick();
   driver.render_samples(256, 256);
-  const WaveTable& first_step = *driver.machine->settings.osc1_settings.table;
+  const WaveTable& first_step = *driver.view().settings().osc1_settings.table;
   EXPECT_NE(std::memcmp(&original, &first_step, sizeof(WaveTable)), 0);
   int calls = 1;
-  while (driver.machine->settings.osc1_settings.shape.current != 32767 && calls < 100) {
+  while (driver.view().settings().osc1_settings.shape.current != 32767 && calls < 100) {
     driver.render_samples(256, 256);
     ++calls;
   }
@@ -311,9 +316,9 @@ TEST(MachineStop, EndsTheNotesOfActiveTracksOnly) {
     driver.base->stop();
     driver.base->set_track_count(4);
     for (int i = 0; i < 400; ++i) driver.render_samples(256);
-    EXPECT_TRUE(sounding(*driver.machine->voices[3])) << tracks;
+    EXPECT_TRUE(sounding(driver.view().voice(3))) << tracks;
     for (int32_t t = 0; t < 3; ++t) {
-      EXPECT_EQ(sounding(*driver.machine->voices[static_cast<size_t>(t)]), tracks == 0) << t;
+      EXPECT_EQ(sounding(driver.view().voice(t)), tracks == 0) << t;
     }
   }
 }

@@ -44,8 +44,8 @@ TEST_P(RealtimeSafety, AudioPathObtainsAndFreesOnlyTheBlocksOfTableBuilds) {
   driver.start(kMaxTracks);
   driver.tick();
   std::vector<float> out(kBlockSizes.back());
-  OscillatorSettings* const records[] = {&driver.machine->settings.osc1_settings,
-                                         &driver.machine->settings.osc2_settings};
+  OscillatorSettings* const records[] = {&driver.view().settings().osc1_settings,
+                                         &driver.view().settings().osc2_settings};
   SessionRecord record;
   std::array<const WaveTable*, 2> tables = {records[0]->table, records[1]->table};
   // A build installs a block obtained before the old one is freed, so a changed address

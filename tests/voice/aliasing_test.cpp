@@ -8,7 +8,6 @@
 #include "params/oscillator_settings.h"
 #include "test_tables.h"
 #include "voice/note_frequency.h"
-#include "voice/phase_scale.h"
 #include "voice/table_oscillator.h"
 
 namespace {
@@ -80,6 +79,7 @@ Figures measure(double frequency) {
   voice_test::fill_saw(table, 8192.0);
   OscillatorSettings settings;
   settings.table = &table;
+  settings.phase_scale = 4294967296.0 / kSampleRate;
   TableOscillator osc(settings);
   osc.set_frequency(frequency);
   std::vector<float> out(kLength + 64);
@@ -87,8 +87,8 @@ Figures measure(double frequency) {
   out.erase(out.begin(), out.begin() + 64);  // the ring's first pass
 
   // The frequency actually played: the truncated increment.
-  const double increment = std::trunc(frequency * phase_scale);
-  const double played = increment / phase_scale;
+  const double increment = std::trunc(frequency * settings.phase_scale);
+  const double played = increment / settings.phase_scale;
   std::vector<float> naive(kLength);
   double phase = 0.0;
   for (float& s : naive) {
@@ -100,7 +100,6 @@ Figures measure(double frequency) {
 }
 
 TEST(TableOscillatorAliasing, BandLimitedSawStaysCleanAcrossTheKeyboard) {
-  voice_test::PhaseScaleScope scale(4294967296.0 / kSampleRate);
   const int32_t notes[] = {0x2A, 0x5A, 0x6B, 0x7A, 0x85, 0x8A, 0x93, 0x9C};
   for (const int32_t note : notes) {
     const Figures f = measure(note_frequency(note));

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "envelope_bytes.h"
 #include "lane_test_support.h"
+#include "params/envelope_settings.h"
 #include "voice/envelope.h"
 #include "voice/envelope_lanes.h"
-#include "voice/envelope_settings.h"
 #include "voice/lane_kernels.h"
 
 namespace {
@@ -29,7 +30,7 @@ void vary_settings(Random& rng, EnvelopeSettings& s) {
   const double rates[] = {44100.0, 48000.0, 96000.0, 8000.0, 200.0};
   uint8_t bytes[4];
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng.chance(10) ? 255 : rng.below(129));
-  decode_envelope_params(s, bytes, rates[rng.below(5)]);
+  voice_test::apply_envelope_bytes(s, bytes, rates[rng.below(5)]);
   if (rng.chance(10)) s.attack_length = rng.below(3);
   if (rng.chance(5)) s.decay_coef = 1.0f;
   if (rng.chance(5)) s.release_coef = 1.0f;

@@ -1,87 +1,23 @@
-// Checks the envelope's byte conversion, its stages and its silence test.
+// Checks the envelope's stages and its silence test.
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "params/global_block.h"
 #include "voice/envelope.h"
-#include "voice/envelope_settings.h"
 
 namespace {
 
 constexpr double kSampleRate = 44100.0;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct TimeCase {
-  uint8_t byte;
-  int32_t attack_length;
-  double coefficient;
-};
-
-// Lengths and coefficients at 44100 Hz; the coefficients to their six shown digits.
-constexpr TimeCase kTimes[] = {
-    {0, 5, 0.269738},        {32, 102, 0.0136086},        {64, 2322, 0.000597073},
-    {96, 53252, 2.60328e-05}, {127, 1107742, 1.25146e-06}, {128, 1221683, 1.13474e-06},
-};
-
-TEST(EnvelopeSettingsDecode, TimeBytesGiveLengthsAndCoefficients) {
-  for (const TimeCase& c : kTimes) {
-    EnvelopeSettings s;
-    const uint8_t bytes[4] = {c.byte, c.byte, 0, c.byte};
-    decode_envelope_params(s, bytes, kSampleRate);
-    EXPECT_EQ(s.attack_length, c.attack_length) << int{c.byte};
-    EXPECT_NEAR(s.attack_coef, c.coefficient, c.coefficient * 5e-6) << int{c.byte};
-    EXPECT_EQ(s.decay_coef, s.attack_coef) << int{c.byte};
-    EXPECT_EQ(s.release_coef, s.attack_coef) << int{c.byte};
-  }
-}
-
-TEST(EnvelopeSettingsDecode, SustainIsTheByteOver127) {
-  const struct {
-    uint8_t byte;
-    float sustain;
-  } cases[] = {{0, 0.0f}, {127, 1.0f}, {128, 128.0f / 127.0f}, {64, 64.0f / 127.0f}};
-  for (const auto& c : cases) {
-    EnvelopeSettings s;
-    const uint8_t bytes[4] = {0, 0, c.byte, 0};
-    decode_envelope_params(s, bytes, kSampleRate);
-    EXPECT_FLOAT_EQ(s.sustain, c.sustain) << int{c.byte};
-  }
-}
-
-TEST(EnvelopeSettingsDecode, ByteOf255KeepsItsFieldAndTheOthersApply) {
-  const uint8_t first[4] = {10, 20, 30, 40};
-  const uint8_t second[4] = {50, 60, 70, 80};
-  EnvelopeSettings old_values;
-  decode_envelope_params(old_values, first, kSampleRate);
-  EnvelopeSettings new_values;
-  decode_envelope_params(new_values, second, kSampleRate);
-  for (int position = 0; position < 4; ++position) {
-    EnvelopeSettings s;
-    decode_envelope_params(s, first, kSampleRate);
-    uint8_t bytes[4] = {50, 60, 70, 80};
-    bytes[position] = 255;
-    decode_envelope_params(s, bytes, kSampleRate);
-    const EnvelopeSettings& attack = position == 0 ? old_values : new_values;
-    const EnvelopeSettings& decay = position == 1 ? old_values : new_values;
-    const EnvelopeSettings& sustain = position == 2 ? old_values : new_values;
-    const EnvelopeSettings& release = position == 3 ? old_values : new_values;
-    EXPECT_EQ(s.attack_length, attack.attack_length) << position;
-    EXPECT_EQ(s.attack_coef, attack.attack_coef) << position;
-    EXPECT_EQ(s.decay_coef, decay.decay_coef) << position;
-    EXPECT_EQ(s.sustain, sustain.sustain) << position;
-    EXPECT_EQ(s.release_coef, release.release_coef) << position;
-  }
-}
-
 // Renders blocks of 32 with a NaN-filled buffer, so that every sample written is visible.
 class EnvelopeTest : public ::testing::Test {
  protected:
-  EnvelopeTest() {
-    const uint8_t bytes[4] = {0, 32, 64, 32};  // attack 5 samples, sustain 0.504
-    decode_envelope_params(settings_, bytes, kSampleRate);
-  }
+  // Attack 5 samples, sustain 0.504.
+  EnvelopeTest() : settings_(envelope_from_bytes(0, 32, 64, 32, kSampleRate)) {}
 
   bool render(int32_t count) {
     buf_.fill(kNaN);
@@ -239,9 +175,7 @@ struct SustainCase {
 TEST_F(EnvelopeTest, DecayApproachesTheSustainLevel) {
   const SustainCase cases[] = {{0, true, 0.0}, {128, false, 128.0 / 127.0}, {64, false, 64.0 / 127.0}};
   for (const SustainCase& c : cases) {
-    const uint8_t bytes[4] = {0, 0, c.byte, 0};
-    EnvelopeSettings s;
-    decode_envelope_params(s, bytes, kSampleRate);
+    const EnvelopeSettings s = envelope_from_bytes(0, 0, c.byte, 0, kSampleRate);
     Envelope env(s);
     env.start();
     std::array<float, 32> buf{};

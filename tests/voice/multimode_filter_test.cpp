@@ -1,92 +1,17 @@
-// Checks the filter's parameter curves, cutoff bounds, responses and state guards.
+// Checks the filter's cutoff bounds, responses and state guards.
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "voice/filter_settings.h"
+#include "params/filter_settings.h"
 #include "voice/multimode_filter.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kSampleRate = 44100.0;
-
-// The filter group: four little-endian words, then the mode byte.
-std::array<uint8_t, 9> group(uint16_t cut, uint16_t emph, uint16_t envelope, uint16_t key, uint8_t mode) {
-  std::array<uint8_t, 9> g{};
-  const uint16_t words[4] = {cut, emph, envelope, key};
-  for (int i = 0; i < 4; ++i) {
-    g[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(words[i] & 0xff);
-    g[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(words[i] >> 8);
-  }
-  g[8] = mode;
-  return g;
-}
-
-struct CurveCase {
-  uint16_t word;
-  double cutoff_hz;
-  double emphasis;
-  double env_amount;
-  double key_track;
-};
-
-// 30 Hz to 17000 Hz exponentially; q from sqrt 2 through 0.125 at 90 % to -0.045.
-constexpr CurveCase kCurves[] = {
-    {0, 30.0, 1.414214, -4.0, -2.0},
-    {16384, 714.212, 0.668819, 0.0, 0.0},
-    {29490, 9017.60, 0.125006, 3.199707, 1.599854},  // just below the knee
-    {32767, 17000.0, -0.045, 3.999756, 1.999878},
-};
-
-TEST(FilterSettingsDecode, WordsFollowTheirCurves) {
-  for (const CurveCase& c : kCurves) {
-    FilterSettings s;
-    const auto g = group(c.word, c.word, c.word, c.word, 1);
-    decode_filter_params(s, g.data(), kSampleRate);
-    EXPECT_NEAR(s.cutoff.target * kSampleRate, c.cutoff_hz, c.cutoff_hz * 1e-6) << c.word;
-    EXPECT_NEAR(s.emphasis.target, c.emphasis, 1e-6) << c.word;
-    EXPECT_NEAR(s.env_amount.target, c.env_amount, 1e-6) << c.word;
-    EXPECT_NEAR(s.key_track.target, c.key_track, 1e-6) << c.word;
-    EXPECT_EQ(s.mode, 1);
-    EXPECT_EQ(s.cutoff.current, 0.5);  // only targets move
-  }
-}
-
-TEST(FilterSettingsDecode, EmphasisMeetsExactlyAtTheKnee) {
-  // 0.9 of full scale lies between two words; both sides land on 0.125 within a step.
-  FilterSettings below;
-  FilterSettings above;
-  decode_filter_params(below, group(29490, 29490, 0, 0, 0).data(), kSampleRate);
-  decode_filter_params(above, group(29491, 29491, 0, 0, 0).data(), kSampleRate);
-  EXPECT_NEAR(below.emphasis.target, 0.125, 1e-4);
-  EXPECT_NEAR(above.emphasis.target, 0.125, 1e-4);
-  EXPECT_GT(below.emphasis.target, above.emphasis.target);
-}
-
-TEST(FilterSettingsDecode, NoValueMarkersKeepTheirFields) {
-  FilterSettings s;
-  decode_filter_params(s, group(1000, 2000, 3000, 4000, 2).data(), kSampleRate);
-  const FilterSettings before = s;
-  for (int field = 0; field < 5; ++field) {
-    FilterSettings t = before;
-    std::array<uint16_t, 4> words = {20000, 20000, 20000, 20000};
-    uint8_t mode = 1;
-    if (field < 4) {
-      words[static_cast<size_t>(field)] = 0xffff;
-    } else {
-      mode = 255;
-    }
-    decode_filter_params(t, group(words[0], words[1], words[2], words[3], mode).data(), kSampleRate);
-    EXPECT_EQ(t.cutoff.target == before.cutoff.target, field == 0) << field;
-    EXPECT_EQ(t.emphasis.target == before.emphasis.target, field == 1) << field;
-    EXPECT_EQ(t.env_amount.target == before.env_amount.target, field == 2) << field;
-    EXPECT_EQ(t.key_track.target == before.key_track.target, field == 3) << field;
-    EXPECT_EQ(t.mode == before.mode, field == 4) << field;
-  }
-}
 
 class MultimodeFilterTest : public ::testing::Test {
  protected:

@@ -37,8 +37,7 @@ class PreviousOscillator {
   uint32_t phase() const { return phase_; }
   uint32_t last_index() const { return last_index_; }
   int32_t last_value() const { return last_value_; }
-  int32_t ring_pos() const { return ring_pos_; }
-  int32_t ring(int slot) const { return pending_[(slot - ring_pos_) & 15]; }
+  int32_t pending(int k) const { return pending_[k]; }
 
   void render_block(float* out, int32_t count) {
     for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize) render_block(out, kChunkSize);
@@ -46,7 +45,7 @@ class PreviousOscillator {
     Line line{};
     std::copy(std::begin(pending_), std::end(pending_), line.seed);
     const WaveTable* table = settings_.table;
-    const uint32_t increment = TableOscillator::playable_increment(frequency_);
+    const uint32_t increment = TableOscillator::playable_increment(frequency_, settings_.phase_scale);
     if (table == nullptr || increment == 0) {
       fall_silent(line, count);
     } else {
@@ -56,7 +55,6 @@ class PreviousOscillator {
     for (int32_t i = 0; i < kChunkSize; ++i) block[i] = static_cast<float>(line.at(i) >> 8);
     std::copy(block, block + count, out);
     for (int k = 0; k < 16; ++k) pending_[k] = line.at(count + k);
-    ring_pos_ = (ring_pos_ + count) & 15;
   }
 
  private:
@@ -110,7 +108,6 @@ class PreviousOscillator {
   uint32_t last_index_ = 0;
   int32_t last_value_ = 0;
   int32_t pending_[16] = {};
-  int32_t ring_pos_ = 0;
 };
 
 }  // namespace voice_test

@@ -17,7 +17,6 @@
 
 namespace {
 
-using voice_test::PhaseScaleScope;
 
 constexpr uint32_t kBit23 = uint32_t{1} << 23;
 constexpr uint32_t kBit24 = uint32_t{1} << 24;
@@ -49,10 +48,13 @@ TEST(TableOscillatorLevel, IncrementPicksLevelShiftAndMask) {
   }
 }
 
-// With phase_scale 1 a frequency in Hz is the increment itself.
+// With a phase scale of 1 a frequency in Hz is the increment itself.
 class TableOscillatorTest : public ::testing::Test {
  protected:
-  TableOscillatorTest() : scale_(1.0) { settings_.table = &table_; }
+  TableOscillatorTest() {
+    settings_.table = &table_;
+    settings_.phase_scale = 1.0;
+  }
 
   std::vector<float> render(TableOscillator& osc, int32_t total) {
     std::vector<float> out(static_cast<size_t>(total));
@@ -62,7 +64,6 @@ class TableOscillatorTest : public ::testing::Test {
     return out;
   }
 
-  PhaseScaleScope scale_;
   WaveTable table_{};
   OscillatorSettings settings_;
 };
@@ -127,9 +128,8 @@ TEST_F(TableOscillatorTest, EmptyBlockChangesNothing) {
   const uint32_t phase = osc.phase();
   const uint32_t last_index = osc.last_index();
   const int32_t last_value = osc.last_value();
-  const int32_t ring_pos = osc.ring_pos();
   std::array<int32_t, 16> ring{};
-  for (int s = 0; s < 16; ++s) ring[static_cast<size_t>(s)] = osc.ring(s);
+  for (int k = 0; k < 16; ++k) ring[static_cast<size_t>(k)] = osc.pending(k);
 
   float sentinel = -1.0f;
   osc.render_block(&sentinel, 0);
@@ -137,8 +137,7 @@ TEST_F(TableOscillatorTest, EmptyBlockChangesNothing) {
   EXPECT_EQ(osc.phase(), phase);
   EXPECT_EQ(osc.last_index(), last_index);
   EXPECT_EQ(osc.last_value(), last_value);
-  EXPECT_EQ(osc.ring_pos(), ring_pos);
-  for (int s = 0; s < 16; ++s) EXPECT_EQ(osc.ring(s), ring[static_cast<size_t>(s)]);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(osc.pending(k), ring[static_cast<size_t>(k)]);
 }
 
 TEST_F(TableOscillatorTest, NegativeFrequencyPlaysAtItsMagnitude) {
@@ -288,8 +287,7 @@ TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
     for (int i = 0; i < count; ++i) {
       ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << "block " << block << " sample " << i;
     }
-    ASSERT_EQ(osc.ring_pos(), model.pos);
-    for (int slot = 0; slot < 16; ++slot) ASSERT_EQ(osc.ring(slot), model.ring[slot]) << block;
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(osc.pending(k), model.ring[(model.pos + k) & 15]) << block;
   }
 }
 
@@ -327,8 +325,7 @@ TEST_F(TableOscillatorTest, PreShiftedRowsPlayThePreviousLoopsBits) {
     ASSERT_EQ(osc.phase(), previous.phase()) << block;
     ASSERT_EQ(osc.last_index(), previous.last_index()) << block;
     ASSERT_EQ(osc.last_value(), previous.last_value()) << block;
-    ASSERT_EQ(osc.ring_pos(), previous.ring_pos()) << block;
-    for (int slot = 0; slot < 16; ++slot) ASSERT_EQ(osc.ring(slot), previous.ring(slot)) << block;
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(osc.pending(k), previous.pending(k)) << block;
   }
 }
 
@@ -380,7 +377,6 @@ TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
 TEST(OscillatorPairNote, BaseNoteSetsTheNoteFrequency) {
   OscillatorSettings settings;
   OscillatorPair pair(settings);
-  EXPECT_NEAR(pair.base_frequency(), 7.7169, 1e-4);  // note byte 0
   const struct {
     int32_t note;
     double hz;

@@ -1,10 +1,9 @@
-// Wave tables and a phase-scale override for the voice tests.
+// Wave tables for the voice tests.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
-#include "voice/phase_scale.h"
 #include "wavesynth/wave_table.h"
 
 namespace voice_test {
@@ -33,17 +32,5 @@ inline void fill_saw(WaveTable& table, double amplitude) {
     }
   }
 }
-
-// Sets phase_scale for the life of a test and puts the previous value back.
-class PhaseScaleScope {
- public:
-  explicit PhaseScaleScope(double value) : saved_(phase_scale) { phase_scale = value; }
-  ~PhaseScaleScope() { phase_scale = saved_; }
-  PhaseScaleScope(const PhaseScaleScope&) = delete;
-  PhaseScaleScope& operator=(const PhaseScaleScope&) = delete;
-
- private:
-  double saved_;
-};
 
 }  // namespace voice_test

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "params/global_block.h"
 #include "params/oscillator_settings.h"
+#include "params/settings_bank.h"
 #include "test_tables.h"
-#include "voice/settings_bank.h"
 #include "voice/voice.h"
 
 namespace {
@@ -34,13 +35,12 @@ class VoiceTest : public ::testing::Test {
     bank_.filter_settings.cutoff.current = 0.05;
     bank_.filter_settings.emphasis.current = 0.5;
     bank_.filter_settings.env_amount.current = 1.5;
-    const uint8_t amp[4] = {20, 60, 100, 40};
-    const uint8_t osc[4] = {10, 50, 90, 40};
-    const uint8_t filter[4] = {40, 70, 30, 40};
-    decode_envelope_params(bank_.amp_env_settings, amp, kRate);
-    decode_envelope_params(bank_.osc1_env_settings, osc, kRate);
-    decode_envelope_params(bank_.osc2_env_settings, osc, kRate);
-    decode_envelope_params(bank_.filter_env_settings, filter, kRate);
+    GlobalBlock()
+        .set(kAttack, 20).set(kDecay, 60).set(kSustain, 100).set(kRelease, 40)
+        .set(kOsc1Attack, 10).set(kOsc1Decay, 50).set(kOsc1Sustain, 90).set(kOsc1Release, 40)
+        .set(kOsc2Attack, 10).set(kOsc2Decay, 50).set(kOsc2Sustain, 90).set(kOsc2Release, 40)
+        .set(kFilterAttack, 40).set(kFilterDecay, 70).set(kFilterSustain, 30).set(kFilterRelease, 40)
+        .decode_into(bank_, kRate);
   }
 
   // Output of a run of render calls, each a list of chunk lengths with update_frequencies
@@ -218,51 +218,40 @@ TEST_F(VoiceTest, NoVelocityKeepsThePreviousOneAndANoteEndDoesNotApplyIt) {
   EXPECT_EQ(voice.velocity(), 0.25f);
 }
 
-// With the filter passing its block (mode 3), the voice is slot 1 through its envelope at
-// its mix, plus slot 2 through its envelope at its mix, times the amplitude envelope.
-TEST_F(VoiceTest, SegmentMixesTheSlotsThroughTheirEnvelopesThenTheAmplitude) {
-  bank_.filter_settings.mode = 3;
-  Voice voice(bank_);
-  voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
-
-  OscillatorPair slot1(bank_.osc1_settings);
-  OscillatorPair slot2(bank_.osc2_settings);
-  Envelope amp(bank_.amp_env_settings);
-  Envelope env1(bank_.osc1_env_settings);
-  Envelope env2(bank_.osc2_env_settings);
-  for (Envelope* env : {&amp, &env1, &env2}) env->start();
-  const auto set_frequencies = [](OscillatorPair& pair, const OscillatorSettings& s) {
-    const double ratio = pitch_ratio(s.pitch.current);
-    pair.set_frequencies(ratio * pair.base_frequency(),
-                         ratio * pitch_ratio(s.double_pitch.current) * pair.base_frequency() +
-                             s.double_pitch_lin.current);
-  };
-  const double mix1 = bank_.osc1_settings.mix.current;
-  const double mix2 = bank_.osc2_settings.mix.current;
-  for (int call = 0; call < 30; ++call) {
-    voice.update_frequencies();
-    std::array<float, 32> out{};
-    ASSERT_TRUE(voice.render_chunk(out.data(), 32));
-
-    set_frequencies(slot1, bank_.osc1_settings);
-    set_frequencies(slot2, bank_.osc2_settings);
-    if (call == 0) {  // the note starts after this call's frequencies were set
-      slot1.set_base_note(kNoteA4);
-      slot2.set_base_note(kNoteA4);
-    }
-    std::array<float, 32> a{}, e1{}, e2{}, s1{}, s2{};
-    amp.render_block(a.data(), 32);
-    env1.render_block(e1.data(), 32);
-    env2.render_block(e2.data(), 32);
-    slot1.render_block(s1.data(), 32);
-    slot2.render_block(s2.data(), 32);
-    for (size_t i = 0; i < 32; ++i) {
-      const float first = static_cast<float>((s1[i] * e1[i]) * mix1);
-      const float second = s2[i] * e2[i];
-      const float mixed = static_cast<float>(first + mix2 * second);
-      ASSERT_EQ(out[i], mixed * a[i]) << "call " << call << " sample " << i;
-    }
+// With the filter passing its block (mode 3) and constant tables, a settled note is slot 1
+// through its envelope at its mix, plus slot 2 (main and double oscillator) through its
+// envelope at its mix, times the amplitude envelope and the velocity.
+TEST(VoiceMix, SettledNoteIsEachSlotThroughItsEnvelopeAtItsMixTimesTheAmplitude) {
+  constexpr double kSlot1 = 4000.0, kSlot2 = 3000.0;
+  constexpr double kMix1 = 0.6, kMix2 = 0.3, kDouble = 0.5;
+  WaveTable table1, table2;
+  voice_test::fill_constant(table1, static_cast<int16_t>(kSlot1));
+  voice_test::fill_constant(table2, static_cast<int16_t>(kSlot2));
+  SettingsBank bank;
+  bank.osc1_settings.table = &table1;
+  bank.osc2_settings.table = &table2;
+  bank.osc1_settings.mix.current = kMix1;
+  bank.osc2_settings.mix.current = kMix2;
+  bank.osc2_settings.double_level.current = kDouble;
+  bank.filter_settings.mode = 3;
+  // No attack and the quickest decay, so that every envelope settles on its sustain.
+  GlobalBlock block;
+  for (const int32_t time : {kAttack, kDecay, kOsc1Attack, kOsc1Decay, kOsc2Attack, kOsc2Decay}) {
+    block.set(time, 0);
   }
+  block.set(kSustain, 90).set(kOsc1Sustain, 64).set(kOsc2Sustain, 100).decode_into(bank, kRate);
+
+  Voice voice(bank);
+  voice.schedule_trigger(kNoteA4, 64, 0, 1000, kRate);
+  std::array<float, 32> out{};
+  for (int call = 0; call < 40; ++call) {
+    voice.update_frequencies();
+    ASSERT_TRUE(voice.render_chunk(out.data(), 32));
+  }
+  const double expected = (kSlot1 * (64 / 127.0) * kMix1 +
+                           kSlot2 * (1.0 + kDouble) * (100 / 127.0) * kMix2) *
+                          (90 / 127.0) * 0.5;
+  for (const float sample : out) EXPECT_NEAR(sample, expected, expected * 1e-5);
 }
 
 TEST_F(VoiceTest, SlotTwoAlonePlaysWhenSlotOneIsMuted) {

@@ -147,11 +147,11 @@ TEST_F(RealFftTest, DecimatedInverseGivesTheSameSamplesAsTheWholeInverse) {
 }
 
 TEST_F(RealFftTest, BitReverseReversesSixBits) {
-  ASSERT_EQ(fft.bit_reverse.count, 64);
+  ASSERT_EQ(fft.bit_reverse.size(), 64u);
   for (int32_t i = 0; i < 64; ++i) {
     int32_t reversed = 0;
     for (int bit = 0; bit < 6; ++bit) reversed |= ((i >> bit) & 1) << (5 - bit);
-    EXPECT_EQ(fft.bit_reverse[i], reversed) << "entry " << i;
+    EXPECT_EQ(fft.bit_reverse[static_cast<size_t>(i)], reversed) << "entry " << i;
   }
   EXPECT_EQ(fft.bit_reverse[1], 32);
   EXPECT_EQ(fft.bit_reverse[3], 48);
@@ -159,21 +159,13 @@ TEST_F(RealFftTest, BitReverseReversesSixBits) {
 }
 
 TEST_F(RealFftTest, CosineTableCoversAQuarterCycle) {
-  ASSERT_EQ(fft.cosine.count, 64);
+  ASSERT_EQ(fft.cosine.size(), 64u);
   EXPECT_EQ(fft.cosine[0], 1.0f);
   for (int32_t j = 0; j < 64; ++j) {
     const double want = std::cos(2.0 * std::numbers::pi * j / 256.0);
-    EXPECT_FLOAT_EQ(fft.cosine[j], static_cast<float>(want)) << "entry " << j;
+    EXPECT_FLOAT_EQ(fft.cosine[static_cast<size_t>(j)], static_cast<float>(want)) << "entry " << j;
   }
   EXPECT_NEAR(fft.cosine[63], 0.0245, 1e-4);
-}
-
-TEST_F(RealFftTest, ReleaseFreesTheArraysOnceAndForAll) {
-  fft.release();
-  fft.release();
-  EXPECT_EQ(fft.work.get(), nullptr);
-  EXPECT_EQ(fft.bit_reverse.count, 0);
-  EXPECT_EQ(fft.cosine.count, 0);
 }
 
 }  // namespace

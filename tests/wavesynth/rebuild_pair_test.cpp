@@ -24,7 +24,7 @@ class RebuildPairTest : public ::testing::Test {
   // The machine's initialise: one smoothing step, then build until nothing waits.
   void initialise() {
     smooth_both();
-    while (!pair.rebuild_queue.empty()) pair.rebuild_next();
+    while (!pair.queue().empty()) pair.rebuild_next();
   }
 
   // The store holds exactly the records' current tables, in any order.
@@ -42,8 +42,8 @@ class RebuildPairTest : public ::testing::Test {
 
   BlockBudget budget;
   TableStore store{&budget};
-  TableBuilder builder{store};
-  RebuildPair pair{builder};
+  TableBuilder builder;
+  RebuildPair pair{builder, store};
   OscillatorSettings osc1;
   OscillatorSettings osc2;
 };
@@ -53,14 +53,14 @@ TEST_F(RebuildPairTest, InitialiseBuildsBothRecords) {
   EXPECT_NE(osc1.table, nullptr);
   EXPECT_NE(osc2.table, nullptr);
   EXPECT_NE(osc1.table, osc2.table);
-  EXPECT_TRUE(pair.rebuild_queue.empty());
+  EXPECT_TRUE(pair.queue().empty());
   EXPECT_EQ(store.size(), 2);
   expect_store_holds_only_current_tables();
 }
 
 TEST_F(RebuildPairTest, AWaitingRecordIsQueuedOnce) {
   OscillatorSettings third;
-  RebuildQueue& queue = pair.rebuild_queue;
+  RebuildQueue queue;
   EXPECT_TRUE(queue.append(&osc1));
   EXPECT_FALSE(queue.append(&osc1));
   EXPECT_TRUE(queue.append(&osc2));
@@ -82,12 +82,12 @@ TEST_F(RebuildPairTest, BuildsAlternateWhileBothRecordsGlide) {
   osc2.changed = 1;
   std::vector<const OscillatorSettings*> built;
   bool both_gliding = true;
-  while (both_gliding || !pair.rebuild_queue.empty()) {
+  while (both_gliding || !pair.queue().empty()) {
     const bool osc1_moves = osc1.shape.current != osc1.shape.target;
     const bool osc2_moves = osc2.width.current != osc2.width.target;
     both_gliding = osc1_moves && osc2_moves;
     smooth_both();
-    ASSERT_LE(pair.rebuild_queue.size(), 2);
+    ASSERT_LE(pair.queue().size(), 2);
     WaveTable* const before1 = osc1.table;
     WaveTable* const before2 = osc2.table;
     pair.rebuild_next();
@@ -122,29 +122,17 @@ TEST_F(RebuildPairTest, AMissingBlockKeepsTheTableAndTheEntry) {
   for (int call = 0; call < 3; ++call) pair.rebuild_next();
   EXPECT_EQ(osc1.table, built);
   EXPECT_EQ(osc2.table, nullptr);
-  ASSERT_EQ(pair.rebuild_queue.size(), 2);
-  EXPECT_EQ(pair.rebuild_queue.front(), &osc2);
+  ASSERT_EQ(pair.queue().size(), 2);
+  EXPECT_EQ(pair.queue().front(), &osc2);
   EXPECT_EQ(store.size(), 1);
-  EXPECT_EQ(builder.busy, 0);
 
   budget.reset(2);
   pair.rebuild_next();
   pair.rebuild_next();
-  EXPECT_TRUE(pair.rebuild_queue.empty());
+  EXPECT_TRUE(pair.queue().empty());
   EXPECT_NE(osc1.table, built);
   EXPECT_NE(osc2.table, nullptr);
   expect_store_holds_only_current_tables();
-}
-
-TEST_F(RebuildPairTest, ReleasedQueueIsEmptyAndTakesNothing) {
-  pair.append(osc1);
-  pair.rebuild_queue.release();
-  pair.rebuild_queue.release();
-  EXPECT_TRUE(pair.rebuild_queue.empty());
-  pair.append(osc2);
-  pair.rebuild_next();
-  EXPECT_TRUE(pair.rebuild_queue.empty());
-  EXPECT_EQ(osc2.table, nullptr);
 }
 
 }  // namespace

@@ -202,33 +202,6 @@ TEST_F(TableBuilderTest, OutOfRangeShapeValuesBuildAsTheNearestLimit) {
   }
 }
 
-TEST(TableBuilderStateTest, IdleBuilderChangesNothing) {
-  TableStore store;
-  TableBuilder builder(store);
-  WaveTable* block = store.add_new_table();
-  WaveTable* installed = nullptr;
-  builder.new_table = block;
-  builder.target = &installed;
-  builder.build();
-  EXPECT_EQ(installed, nullptr);
-  EXPECT_EQ(builder.new_table, block);
-  EXPECT_EQ(store.size(), 1);
-}
-
-TEST(TableBuilderStateTest, ReleasedBuilderOnlyClearsBusy) {
-  TableStore store;
-  TableBuilder builder(store);
-  builder.release_arrays();
-  builder.release_arrays();
-  WaveTable* installed = nullptr;
-  builder.new_table = store.add_new_table();
-  builder.target = &installed;
-  builder.busy = 1;
-  builder.build();
-  EXPECT_EQ(builder.busy, 0);
-  EXPECT_EQ(installed, nullptr);
-}
-
 struct BandLimitCase {
   const char* name;
   int32_t shift;

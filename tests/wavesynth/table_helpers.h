@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "params/oscillator_settings.h"
-#include "wavesynth/rebuild_pair.h"
 #include "wavesynth/table_builder.h"
 #include "wavesynth/table_store.h"
 #include "wavesynth/wave_table.h"
@@ -37,21 +36,18 @@ inline WaveTable used_slots(const WaveTable& t) {
   return out;
 }
 
-// Builds tables through a store, builder and rebuild pair of its own; answers the used
-// slots of each.
+// Builds tables with a builder of its own; answers the used slots of each.
 class TableMaker {
  public:
   WaveTable make(const ShapeValues& v) {
     settle(record, v);
-    pair.append(record);
-    pair.rebuild_next();
-    return used_slots(*record.table);
+    WaveTable table;
+    builder.build(record, table);
+    return used_slots(table);
   }
 
  private:
-  TableStore store;
-  TableBuilder builder{store};
-  RebuildPair pair{builder};
+  TableBuilder builder;
   OscillatorSettings record;
 };
 
@@ -59,6 +55,7 @@ class TableMaker {
 struct BlockBudget final : TableBlockSource {
   int32_t blocks_left = 0;
   int32_t requests = 0;
+  int32_t given_back = 0;
 
   void reset(int32_t blocks) {
     blocks_left = blocks;
@@ -71,5 +68,8 @@ struct BlockBudget final : TableBlockSource {
     --blocks_left;
     return allocate_wave_table();
   }
-  void give_back(WaveTable* t) noexcept override { free_wave_table(t); }
+  void give_back(WaveTable* t) noexcept override {
+    ++given_back;
+    free_wave_table(t);
+  }
 };

@@ -48,10 +48,7 @@ TEST_F(TableStoreTest, AFullStoreTakesNoFurtherBlock) {
   const int32_t requests = budget.requests;
   EXPECT_EQ(store.add_new_table(), nullptr);
   EXPECT_EQ(budget.requests, requests);  // no block obtained only to be dropped
-  WaveTable* spare = allocate_wave_table();
-  EXPECT_FALSE(store.add_table(spare));
   EXPECT_EQ(store.size(), TableStore::kCapacity);
-  free_wave_table(spare);
 }
 
 TEST_F(TableStoreTest, AFailedAllocationAddsNothing) {
@@ -60,13 +57,27 @@ TEST_F(TableStoreTest, AFailedAllocationAddsNothing) {
   EXPECT_EQ(store.size(), 0);
 }
 
-TEST_F(TableStoreTest, ReleaseAllFreesEveryBlockAndMayRepeat) {
+TEST_F(TableStoreTest, ReleaseAllGivesBackEveryBlockOnce) {
   store.add_new_table();
   store.add_new_table();
   store.release_all();
   EXPECT_EQ(store.size(), 0);
+  EXPECT_EQ(budget.given_back, 2);
   store.release_all();
-  EXPECT_EQ(store.add_new_table(), nullptr);  // the array is gone with the blocks
+  EXPECT_EQ(budget.given_back, 2);
+}
+
+TEST(TableStoreLife, TheStoreGivesBackWhatItHoldsWhenItGoes) {
+  BlockBudget budget;
+  budget.reset(10);
+  {
+    TableStore store(&budget);
+    store.add_new_table();
+    store.release_table(store.add_new_table());
+    store.add_new_table();
+    EXPECT_EQ(budget.given_back, 1);
+  }
+  EXPECT_EQ(budget.given_back, 3);
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ class Parameters {
  private:
   const uint8_t* record(int i) const {
     const void* entry;
-    std::memcpy(&entry, reinterpret_cast<const uint8_t*>(table_) + i * SlotCalls::kRef,
-                sizeof entry);
+    const std::size_t at = static_cast<std::size_t>(i) * SlotCalls::kRef;
+    std::memcpy(&entry, reinterpret_cast<const uint8_t*>(table_) + at, sizeof entry);
     return static_cast<const uint8_t*>(entry);
   }
   int32_t int_at(int i, std::size_t offset) const {

@@ -10,6 +10,7 @@
 #include "plugin/expected_parameters.h"
 #include "scripted_session.h"
 #include "slot_calls.h"
+#include "support/measured_frequency.h"
 
 namespace {
 
@@ -142,6 +143,50 @@ void check_misaligned_callers(const MachineLibrary& library) {
   }
 }
 
+struct Timing {
+  int32_t a, b, sample_rate, samples_per_tick;
+};
+
+// Two instances at 44.1 and 96 kHz, the second initialised after the first, each with
+// every global at its default and A-4 on track 0: both must play 440 Hz.
+void check_two_sample_rates(const MachineLibrary& library) {
+  Timing timings[2] = {{0, 0, 44100, 4410}, {0, 0, 96000, 9600}};
+  void* instances[2] = {library.create_machine(), library.create_machine()};
+  if (instances[0] == nullptr || instances[1] == nullptr) {
+    check(false, "CreateMachine for two sample rates");
+    return;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const SlotCalls machine{instances[i]};
+    machine.set_timing(&timings[i]);
+    machine.set_track_count(1);
+    machine.initialise();
+  }
+  for (int i = 0; i < 2; ++i) {
+    const SlotCalls machine{instances[i]};
+    for (int p = 0; p < 38; ++p) {
+      const ExpectedParameter& param = kExpectedParameters[p];
+      uint8_t* field = machine.global_values() + param.offset;
+      field[0] = static_cast<uint8_t>(param.default_value & 0xff);
+      if (param.type == 3) field[1] = static_cast<uint8_t>(param.default_value >> 8);
+    }
+    const uint8_t row[3] = {0x5A, 128, 0};
+    std::memcpy(machine.track_values(), row, sizeof row);
+    machine.tick();
+  }
+  for (int i = 0; i < 2; ++i) {
+    const SlotCalls machine{instances[i]};
+    const int32_t rate = timings[i].sample_rate;
+    std::vector<float> audio(static_cast<size_t>(rate));
+    for (int32_t done = 0; done < rate; done += 256) {
+      machine.render(audio.data() + done, rate - done < 256 ? rate - done : 256);
+    }
+    const double heard = measured_frequency(audio, static_cast<size_t>(rate / 10), rate);
+    check(std::fabs(heard - 440.0) < 440.0 * 0.0005, "A-4 plays 440 Hz at its own sample rate", rate);
+    machine.destroy(1);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +213,7 @@ int main(int argc, char** argv) {
     check(machine.destroy(1) == instance, "destroy answers the instance");
   }
   check_misaligned_callers(library);
+  check_two_sample_rates(library);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

@@ -1,11 +1,17 @@
 # Shared by the project's scripts: package installation and build helpers.
 
+# The Debian packages the main job needs: the machine library and tesslo.
+ZU_MAIN_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libsndfile1-dev libcli11-dev nlohmann-json3-dev
+)
+
 # The Debian packages the native build needs (the machine library, tesslo, the LV2
 # bundle, the tests and the benchmarks).
 ZU_NATIVE_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  "${ZU_MAIN_PACKAGES[@]}"
+  python3
   googletest libgtest-dev libbenchmark-dev libfftw3-dev
-  libsndfile1-dev libcli11-dev nlohmann-json3-dev
   lv2-dev liblilv-dev lilv-utils sordi
 )
 
@@ -38,8 +44,17 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds one preset.
+# Configures and builds one preset; fails when either step fails, also where the caller
+# tests the answer (there `set -e` does not stop a function).
 build_preset() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  cmake --preset "$1" >/dev/null || return 1
+  cmake --build --preset "$1" || return 1
+}
+
+# Configures one preset and builds only the named targets of it.
+build_preset_targets() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null || return 1
+  cmake --build "build/$preset" --target "$@" || return 1
 }
