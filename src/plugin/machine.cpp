@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include "params/block_reader.h"
 #include "params/parameter_decoding.h"
@@ -102,19 +103,13 @@ bool Machine::render(float* out, int32_t count, int32_t) {
   // The host never passes a negative count; treat one as nothing to render.
   if (count <= 0) return false;
 
-  float scratch[kChunkSize];
+  const std::span<const std::unique_ptr<Voice>> voices(voices_.data(), active);
   bool sounded = false;
   for (int32_t p = 0; p < count;) {
     const int32_t m = std::min(count - p, kChunkSize);
     float* const chunk = out + p;
-    bool written = false;
-    for (size_t i = 0; i < active; ++i) {
-      if (!written) {
-        written = voices_[i]->render_chunk(chunk, m);
-      } else if (voices_[i]->render_chunk(scratch, m)) {
-        for (int32_t k = 0; k < m; ++k) chunk[k] += scratch[k];
-      }
-    }
+    const bool written = voices_in_lanes_ ? lanes_.render_chunk(voices, chunk, m)
+                                          : render_voices_alone(chunk, m);
     if (written) {
       flush_subnormals(chunk, m);
     } else {
@@ -124,6 +119,19 @@ bool Machine::render(float* out, int32_t count, int32_t) {
     p += m;
   }
   return sounded;
+}
+
+bool Machine::render_voices_alone(float* chunk, int32_t count) {
+  bool written = false;
+  for (int32_t i = 0; i < track_count_; ++i) {
+    Voice& voice = *voices_[static_cast<size_t>(i)];
+    if (!written) {
+      written = voice.render_chunk(chunk, count);
+    } else if (voice.render_chunk(scratch_, count)) {
+      for (int32_t k = 0; k < count; ++k) chunk[k] += scratch_[k];
+    }
+  }
+  return written;
 }
 
 void Machine::stop() {

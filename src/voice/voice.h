@@ -10,6 +10,9 @@
 #include "voice/multimode_filter.h"
 #include "voice/oscillator_pair.h"
 
+class EnvelopeLanes;
+class FilterLanes;
+
 class Voice {
  public:
   static constexpr int32_t kNoteOff = 255;     // a note byte of 255 ends the note
@@ -30,6 +33,28 @@ class Voice {
   // false, leaving out untouched, when the voice was silent throughout.
   bool render_chunk(float* out, int32_t count);
 
+  // Whether the pending trigger fires inside a chunk of count samples, so that
+  // render_chunk splits it there.
+  bool trigger_within(int32_t count) const { return countdown_ >= 0 && countdown_ < count; }
+
+  // render_chunk for a chunk in which no trigger fires (trigger_within(count) false), in
+  // steps that let many voices run their envelopes and filters side by side, each step
+  // for every voice before the next:
+  // 1. begin_chunk: counts the trigger down and runs the envelopes, through `envelopes`
+  //    (begun for count) where they can go, alone otherwise. Answers whether the voice
+  //    sounds in this chunk; the remaining steps are for a sounding voice only.
+  // 2. After envelopes.render(): mix_oscillators into the voice's block of the chunk.
+  // 3. load_filter: the filter's state and its coefficient for every sub-block of the
+  //    chunk into lane `lane` of `filters`, whose samples the caller fills with the block.
+  // 4. After filters.process(): store_filter takes the state back, and apply_amplitude
+  //    scales the filtered block by the amplitude envelope and the velocity.
+  // The block comes out bit for bit as render_chunk would give it.
+  bool begin_chunk(EnvelopeLanes& envelopes, int32_t count);
+  void mix_oscillators(float* out, int32_t count);
+  void load_filter(FilterLanes& filters, int32_t lane, int32_t count) const;
+  void store_filter(const FilterLanes& filters, int32_t lane);
+  void apply_amplitude(float* out, int32_t count) const;
+
   int32_t countdown() const { return countdown_; }
   float velocity() const { return velocity_; }
   const OscillatorPair& osc1() const { return osc1_; }
@@ -42,6 +67,9 @@ class Voice {
 
  private:
   void start_note();
+  // Counts the pending trigger down by a chunk of count samples and answers the sample at
+  // which it fires, or count when it does not fire within the chunk.
+  int32_t split_point(int32_t count);
   bool render_segment(float* out, int32_t count);
 
   SettingsBank& settings_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lane_test_support.h"
+#include "mutant_lane_kernels.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/filter_lanes.h"
 #include "voice/multimode_filter.h"
@@ -235,38 +236,8 @@ TEST_P(FilterLanesTest, SpareLanesRunOnZerosAndLeaveTheOthersAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::kLevels), lane_test::level_name);
 
-// The plain lanes with one fault: the per-sample division by 1 + g (q + g) done as a
-// multiplication by its reciprocal, which is off in the last bit now and then.
-struct Reciprocal {
-  static constexpr int32_t kWidth = 1;
-  using Mask = bool;
-  double v;
-
-  static Reciprocal broadcast(double x) { return {x}; }
-  static Reciprocal load(const double* p) { return {*p}; }
-  static void store(double* p, Reciprocal a) { *p = a.v; }
-  static Reciprocal load_floats(const float* p) { return {static_cast<double>(*p)}; }
-  static void store_floats(float* p, Reciprocal a) { *p = static_cast<float>(a.v); }
-  friend Reciprocal operator+(Reciprocal a, Reciprocal b) { return {a.v + b.v}; }
-  friend Reciprocal operator-(Reciprocal a, Reciprocal b) { return {a.v - b.v}; }
-  friend Reciprocal operator*(Reciprocal a, Reciprocal b) { return {a.v * b.v}; }
-  friend Reciprocal operator/(Reciprocal a, Reciprocal b) { return {a.v * (1.0 / b.v)}; }
-  static Reciprocal max(Reciprocal a, Reciprocal b) { return {a.v > b.v ? a.v : b.v}; }
-  static Reciprocal min(Reciprocal a, Reciprocal b) { return {a.v < b.v ? a.v : b.v}; }
-  static Reciprocal abs(Reciprocal a) { return {std::fabs(a.v)}; }
-  static Mask le(Reciprocal a, Reciprocal b) { return a.v <= b.v; }
-  static Mask lt(Reciprocal a, Reciprocal b) { return a.v < b.v; }
-  static Mask both(Mask a, Mask b) { return a && b; }
-  static Reciprocal select(Mask m, Reciprocal if_set, Reciprocal if_clear) { return m ? if_set : if_clear; }
-  static bool all(Mask m) { return m; }
-};
-
-void reciprocal_filter(const FilterLaneJob& job) {
-  filter_lane_kernel::run<WideLanes<Reciprocal, 4>, Reciprocal>(job);
-}
-
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
-  const LaneKernels mutant{&reciprocal_filter, nullptr};
+  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr};
   FilterLanes lanes(mutant);
   Coverage seen;
   EXPECT_NE(first_difference(lanes, 1, 1500, seen), "");
