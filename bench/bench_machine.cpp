@@ -1,4 +1,5 @@
-// Cost of the whole machine: 16 sounding voices with every feature on, and 16 silent ones.
+// Cost of the whole machine: 16 sounding voices with every feature on, and 16 silent ones;
+// the voices in lanes beside each voice alone, in the same run.
 #include <benchmark/benchmark.h>
 
 #include "params/param_index.h"
@@ -50,6 +51,7 @@ void report_realtime(benchmark::State& state, int64_t samples) {
 
 void SixteenSoundingVoices(benchmark::State& state) {
   MachineDriver driver(kSampleRate, kHostBlock * kBlocksPerTick);
+  driver.view().set_voices_in_lanes(state.range(0) != 0);
   setup_busy(driver);
   float out[kHostBlock];
   int64_t samples = 0;
@@ -65,10 +67,11 @@ void SixteenSoundingVoices(benchmark::State& state) {
   }
   report_realtime(state, samples);
 }
-BENCHMARK(SixteenSoundingVoices);
+BENCHMARK(SixteenSoundingVoices)->ArgName("lanes")->Arg(0)->Arg(1);
 
 void SixteenSilentVoices(benchmark::State& state) {
   MachineDriver driver(kSampleRate, kHostBlock * kBlocksPerTick);
+  driver.view().set_voices_in_lanes(state.range(0) != 0);
   driver.start(16);
   driver.tick();
   float out[kHostBlock];
@@ -79,7 +82,7 @@ void SixteenSilentVoices(benchmark::State& state) {
   }
   report_realtime(state, samples);
 }
-BENCHMARK(SixteenSilentVoices);
+BENCHMARK(SixteenSilentVoices)->ArgName("lanes")->Arg(0)->Arg(1);
 
 }  // namespace
 
