@@ -23,6 +23,15 @@ bool EnvelopeLanes::add(Envelope& env, float* block) {
       std::signbit(env.value())) {
     return false;
   }
+  // At rest, a step leaves the value where it is and so does every later one: the block
+  // holds the value throughout, as the envelope's own render finds, and needs no lane.
+  const float value = env.value();
+  const double v = value;
+  if (static_cast<float>(v + (course.target - v) * course.coef) == value) {
+    std::fill(block, block + count_, value);
+    env.pass_block(count_, value);
+    return true;
+  }
   envelopes_[size_] = &env;
   blocks_[size_] = block;
   values_[size_] = env.value();

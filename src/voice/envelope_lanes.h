@@ -26,8 +26,9 @@ class EnvelopeLanes {
 
   // Takes env's block into the lanes and answers true when it holds its stage for the
   // whole block: render() then writes block[0..count-1] and moves env on, as
-  // env.render_block(block, count) would, with the answer true. Otherwise (or when the
-  // lanes are full) answers false and leaves env to its own render_block.
+  // env.render_block(block, count) would, with the answer true; an envelope at rest is
+  // done at once. Otherwise (or when the lanes are full) answers false and leaves env to
+  // its own render_block.
   bool add(Envelope& env, float* block);
 
   int32_t size() const { return size_; }
