@@ -46,6 +46,9 @@ class Machine final : public MachineBase {
   void smooth_settings();
   // Copies the host's timing values in the form the engine can use without harm.
   void update_timing();
+  // The pitch curve's ratios of the current pitches, worked out again only when one of
+  // the four pitches has moved since the last call.
+  const Voice::PitchRatios& pitch_ratios();
   // One chunk of the active voices, each rendered alone and summed in track order: the
   // plain form of the render pass, which the lanes must match bit for bit. Answers
   // whether a voice wrote the chunk.
@@ -59,6 +62,9 @@ class Machine final : public MachineBase {
   SettingsBank settings_;
   int32_t sample_rate_ = 44100;
   int32_t samples_per_tick_ = 0;
+  Voice::PitchRatios ratios_{};
+  std::array<double, 4> ratio_pitches_{};  // the pitches ratios_ came from
+  bool ratios_known_ = false;
   VoiceLanes lanes_{settings_.filter_settings};
   // Off only for tests and benchmarks, which hold the lanes against the plain form.
   bool voices_in_lanes_ = true;

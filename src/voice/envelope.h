@@ -56,6 +56,10 @@ class Envelope {
     value_ = value;
   }
 
+  // Whether the envelope has finished: render_block would answer false at once, and
+  // change nothing but the block.
+  bool finished() const { return stage_ != kAttack && value_ < kSilenceThreshold; }
+
   int32_t stage() const { return stage_; }
   float value() const { return value_; }
   int32_t attack_left() const { return attack_left_; }

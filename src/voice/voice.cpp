@@ -13,11 +13,9 @@ constexpr int32_t kFullVelocity = 128;
 
 // Main oscillator at the slot's pitch over the base note; the double oscillator further
 // detuned by its own pitch and offset by its linear detune in Hz.
-void update_pair(OscillatorPair& pair, const OscillatorSettings& s) {
-  const double ratio = pitch_ratio(s.pitch.current);
+void update_pair(OscillatorPair& pair, const OscillatorSettings& s, double ratio, double double_ratio) {
   const double base = pair.base_frequency();
-  pair.set_frequencies(ratio * base,
-                       ratio * pitch_ratio(s.double_pitch.current) * base + s.double_pitch_lin.current);
+  pair.set_frequencies(ratio * base, ratio * double_ratio * base + s.double_pitch_lin.current);
 }
 
 }  // namespace
@@ -49,9 +47,16 @@ void Voice::schedule_trigger(int32_t note, int32_t velocity, int32_t delay,
   }
 }
 
-void Voice::update_frequencies() {
-  update_pair(osc1_, settings_.osc1_settings);
-  update_pair(osc2_, settings_.osc2_settings);
+Voice::PitchRatios Voice::pitch_ratios(const SettingsBank& settings) {
+  const OscillatorSettings& s1 = settings.osc1_settings;
+  const OscillatorSettings& s2 = settings.osc2_settings;
+  return {pitch_ratio(s1.pitch.current), pitch_ratio(s1.double_pitch.current),
+          pitch_ratio(s2.pitch.current), pitch_ratio(s2.double_pitch.current)};
+}
+
+void Voice::update_frequencies(const PitchRatios& ratios) {
+  update_pair(osc1_, settings_.osc1_settings, ratios.osc1, ratios.osc1_double);
+  update_pair(osc2_, settings_.osc2_settings, ratios.osc2, ratios.osc2_double);
 }
 
 void Voice::start_note() {
@@ -94,7 +99,8 @@ bool Voice::render_chunk(float* out, int32_t count) {
 }
 
 bool Voice::render_segment(float* out, int32_t count) {
-  if (!amp_env_.render_block(amp_block_, count)) return false;
+  // A finished amplitude envelope leaves the voice silent, and nothing reads its block.
+  if (amp_env_.finished() || !amp_env_.render_block(amp_block_, count)) return false;
   osc1_env_.render_block(osc1_env_block_, count);
   osc2_env_.render_block(osc2_env_block_, count);
   filter_env_.render_block(filter_env_block_, count);
@@ -109,6 +115,7 @@ bool Voice::render_segment(float* out, int32_t count) {
 
 bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count) {
   split_point(count);
+  if (amp_env_.finished()) return false;
   if (!envelopes.add(amp_env_, amp_block_) && !amp_env_.render_block(amp_block_, count)) return false;
   if (!envelopes.add(osc1_env_, osc1_env_block_)) osc1_env_.render_block(osc1_env_block_, count);
   if (!envelopes.add(osc2_env_, osc2_env_block_)) osc2_env_.render_block(osc2_env_block_, count);

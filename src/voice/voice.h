@@ -25,13 +25,28 @@ class Voice {
   void schedule_trigger(int32_t note, int32_t velocity, int32_t delay, int32_t samples_per_tick,
                         int32_t sample_rate);
 
+  // The pitch curve's ratios of the current pitch settings, one main and one double per
+  // slot: the same for every voice, so the machine works them out once per render call.
+  struct PitchRatios {
+    double osc1;
+    double osc1_double;
+    double osc2;
+    double osc2_double;
+  };
+  static PitchRatios pitch_ratios(const SettingsBank& settings);
+
   // Oscillator frequencies from the base notes and the current pitch settings; once per
   // render call, before the first chunk.
-  void update_frequencies();
+  void update_frequencies(const PitchRatios& ratios);
+  void update_frequencies() { update_frequencies(pitch_ratios(settings_)); }
 
   // Answers true with out[0..count-1] (count at most 32) holding the voice's output, or
   // false, leaving out untouched, when the voice was silent throughout.
   bool render_chunk(float* out, int32_t count);
+
+  // Silent with no trigger pending: render_chunk would answer false and change nothing,
+  // until a trigger is scheduled.
+  bool asleep() const { return countdown_ < 0 && amp_env_.finished(); }
 
   // Whether the pending trigger fires inside a chunk of count samples, so that
   // render_chunk splits it there.

@@ -23,7 +23,10 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
   for (int32_t t = 0; t < n; ++t) {
     Voice& voice = *voices[static_cast<size_t>(t)];
     Part part = Part::kSilent;
-    if (voice.trigger_within(count)) {
+    // An asleep voice would answer silence and stay as it is.
+    if (voice.asleep()) {
+      part = Part::kSilent;
+    } else if (voice.trigger_within(count)) {
       part = Part::kAlone;
     } else if (voice.begin_chunk(envelopes_, count)) {
       part = Part::kLanes;
