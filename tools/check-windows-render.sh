@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Renders the demo song with the Windows build (tesslo.exe and zu_tesslo.dll under Wine)
 # and with the native build, both as 32-bit float WAV, and compares them sample by sample.
-# The renders must agree to within 1e-6 of full scale (about 8 float steps at full scale,
-# -120 dBFS); both builds use SSE2 arithmetic without contraction, and today they agree
-# exactly.
+# Every sample must be the same: both builds use SSE2 arithmetic without contraction and
+# the engine's own maths rather than each platform's library. (The files themselves
+# differ in their headers, which the two builds write differently.)
 #
 # usage: tools/check-windows-render.sh [NATIVE_BUILD_DIR [WINDOWS_BUILD_DIR]]
 #   defaults build/native and build/win32, the folders of the native and win32 presets,
@@ -13,7 +13,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 native="$(realpath -m "${1:-$root/build/native}")"
 windows="$(realpath -m "${2:-$root/build/win32}")"
-tolerance=1e-6
+tolerance=0
 
 for pair in "native:$native" "win32:$windows"; do
   preset=${pair%%:*}
@@ -36,5 +36,5 @@ cp "$windows/src/cli/tesslo.exe" "$windows/src/plugin/zu_tesslo.dll" "$work/"
 "$native/src/cli/tesslo" render -o "$work/native.wav" --bits 32f -q \
   --machine "$native/src/plugin/libzu_tesslo.so"
 
-echo "native against Windows (tolerance $tolerance of full scale):"
+echo "native against Windows, sample for sample:"
 "$native/src/cli/wav_compare" --tolerance "$tolerance" "$work/native.wav" "$work/demo.wav"

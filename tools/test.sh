@@ -18,8 +18,19 @@ lane_ctest() {
   build_preset "$1" && ctest --preset "$1" -j "${ZU_TEST_JOBS:-$(nproc)}"
 }
 
+# The 32-bit library must also render the scripted session with exactly the native bits.
+lane_linux32() {
+  lane_ctest linux32 &&
+    build/linux32/tests/win32/zu_session_runner build/linux32/src/plugin/libzu_tesslo.so \
+      build/linux32/session.f32 &&
+    build/native/tests/win32/zu_session_runner build/native/src/plugin/libzu_tesslo.so \
+      build/native/session.f32 &&
+    build/native/tests/win32/zu_session_runner --compare build/native/session.f32 \
+      build/linux32/session.f32
+}
+
 run_lane native lane_ctest native
-run_lane linux32 lane_ctest linux32
+run_lane linux32 lane_linux32
 run_lane sanitize lane_ctest sanitize
 # Machines and LV2 instances rendering on two threads, under ThreadSanitizer.
 run_lane tsan lane_ctest tsan

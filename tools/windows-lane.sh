@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows lane: builds the 32-bit DLL and tesslo.exe, checks the DLL's exports and
 # imports, runs the Windows test host under Wine, and compares a scripted session and a
-# render of the demo song with the native build.
+# render of the demo song with the native build, which must give the same samples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "maths/maths.h"
 #include "params/envelope_time.h"
 
 namespace {
 
-// The fraction of the distance covered per sample that leaves a quarter of it after n samples.
-float quarter_coefficient(double n) { return static_cast<float>(1.0 - std::pow(4.0, -1.0 / n)); }
+// The fraction of the distance covered per sample that leaves a quarter of it after n
+// samples: 1 - 4^(-1/n), where 4^(-1/n) = 2^(-2/n) exactly.
+float quarter_coefficient(double n) { return static_cast<float>(1.0 - maths::exp2(-2.0 / n)); }
 
 // n rounded up, kept within 0..2^31 - 1 for sample rates the host never gives.
 int32_t whole_samples(double n) {

@@ -1,8 +1,9 @@
 // The curves of the filter's words, from the global block to new filter targets.
 #include "params/filter_settings.h"
 
-#include <cmath>
 #include <cstdint>
+
+#include "maths/maths.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr double kWordFull = 32767.0;
 
 // 30 Hz at 0 rising exponentially to 17000 Hz at full scale, in cycles per sample.
 double cutoff_curve(int32_t w, double sample_rate) {
-  return 30.0 * std::pow(17000.0 / 30.0, w / kWordFull) / sample_rate;
+  return 30.0 * maths::pow(17000.0 / 30.0, w / kWordFull) / sample_rate;
 }
 
 // At one sample per second, cycles per sample are cycles per second.
@@ -23,7 +24,8 @@ double cutoff_hz(int32_t w) { return cutoff_curve(w, 1.0); }
 double emphasis_curve(int32_t w) {
   const double c = w / kWordFull;
   // 350 / 81 puts the end of the first segment at exactly 0.125.
-  if (c < 0.9) return 1.0 / std::pow(2.0, c * c * (350.0 / 81.0) - 0.5);
+  // 2^(0.5 - x) is 1 / 2^(x - 0.5) without a second rounding.
+  if (c < 0.9) return maths::exp2(0.5 - c * c * (350.0 / 81.0));
   return 0.125 - (c - 0.9) * 1.7;
 }
 

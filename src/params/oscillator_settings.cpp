@@ -1,7 +1,7 @@
 // Smoothing step and pitch curve of an oscillator slot's settings.
 #include "params/oscillator_settings.h"
 
-#include <cmath>
+#include "maths/maths.h"
 
 bool OscillatorSettings::smooth() {
   // Every shape value steps, whatever the others answer.
@@ -29,7 +29,7 @@ void set_oscillator_mode(OscillatorSettings& settings, double mode) {
 double pitch_ratio(double x) {
   constexpr double kPi = 3.141592653589793;
   const double t = 2.0 * kPi * (x - 0.5);
-  const double c = std::cos(t) / 2.0;
+  const double c = maths::cos(t) / 2.0;
   const double s = t >= 0.0 ? 0.5 - c : c - 0.5;
-  return std::exp2(s);
+  return maths::exp2(s);
 }

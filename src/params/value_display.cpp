@@ -1,6 +1,8 @@
 // Display texts of parameter values: times in ms, levels in dB, pitches in semitones.
 #include "params/value_display.h"
 
+// The texts take log10 and log2 from the platform's maths library. Nothing rendered
+// reads a text, so the last bits they may differ by between builds never reach the sound.
 #include <cmath>
 #include <cstdio>
 

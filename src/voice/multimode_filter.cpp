@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "maths/maths.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -26,13 +28,13 @@ void MultimodeFilter::start_note(double note_frequency, double sample_rate) {
 double MultimodeFilter::cutoff_for(float env) const {
   const double key_track = settings_.key_track.current;
   if (key_track != key_track_seen_ || key_frequency_ != key_frequency_seen_) {
-    key_factor_ = std::pow(key_frequency_ / kKeyCentre, key_track);
+    key_factor_ = maths::pow(key_frequency_ / kKeyCentre, key_track);
     key_track_seen_ = key_track;
     key_frequency_seen_ = key_frequency_;
   }
   const double depth = settings_.env_amount.current * env;
   if (depth != depth_seen_) {
-    env_factor_ = std::exp(depth);
+    env_factor_ = maths::exp(depth);
     depth_seen_ = depth;
   }
   double f = settings_.cutoff.current * key_factor_ * env_factor_;
@@ -47,7 +49,7 @@ double MultimodeFilter::cutoff_for(float env) const {
 double MultimodeFilter::coefficient(float env) const {
   const double f = cutoff_for(env);
   if (f != cutoff_seen_) {
-    g_ = std::tan(kPi * f);  // pre-warped: the analogue cutoff lands on f after the bilinear map
+    g_ = maths::tan(kPi * f);  // pre-warped: the analogue cutoff lands on f after the bilinear map
     cutoff_seen_ = f;
   }
   return g_;

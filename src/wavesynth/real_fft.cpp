@@ -2,8 +2,9 @@
 #include "wavesynth/real_fft.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numbers>
+
+#include "maths/maths.h"
 
 namespace {
 
@@ -154,9 +155,9 @@ RealFft::RealFft() : work{} {
     for (int bit = 0; bit < 8; ++bit) reversed |= ((v >> bit) & 1u) << (7 - bit);
     bit_reverse[static_cast<std::size_t>(i)] = static_cast<int32_t>(reversed);
   }
-  constexpr long double kPi = std::numbers::pi_v<long double>;
+  // The double cosine is close enough that every entry is the float nearest the true value.
   for (int32_t j = 0; j < kQuarter; ++j) {
-    cosine[static_cast<std::size_t>(j)] = static_cast<float>(std::cos(2.0L * kPi * static_cast<long double>(j) / 256.0L));
+    cosine[static_cast<std::size_t>(j)] = static_cast<float>(maths::cos(2.0 * std::numbers::pi * j / 256.0));
   }
 }
 

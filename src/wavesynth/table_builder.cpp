@@ -2,8 +2,9 @@
 #include "wavesynth/table_builder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numbers>
+
+#include "maths/maths.h"
 
 namespace {
 
@@ -46,12 +47,12 @@ void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
   const auto w = static_cast<float>(width / 32767.0);
-  const double g = w * std::pow(0.7, w - 1.0);
+  const double g = w * maths::pow(0.7, w - 1.0);
   double amplitude = 1.0;
   for (int32_t k = 1; k < kHalf; ++k) {
     const double angle = kTurnPerNoise * noise[k] * shape * kPerShape;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = maths::cos(angle);
+    const double s = maths::sin(angle);
     const double re = spectrum[k];
     const double im = spectrum[kHalf + k];
     spectrum[k] = static_cast<float>(amplitude * (c * re + s * im));

@@ -162,8 +162,9 @@ TEST_F(RealFftTest, CosineTableCoversAQuarterCycle) {
   ASSERT_EQ(fft.cosine.size(), 64u);
   EXPECT_EQ(fft.cosine[0], 1.0f);
   for (int32_t j = 0; j < 64; ++j) {
-    const double want = std::cos(2.0 * std::numbers::pi * j / 256.0);
-    EXPECT_FLOAT_EQ(fft.cosine[static_cast<size_t>(j)], static_cast<float>(want)) << "entry " << j;
+    // Every entry is the float nearest the cosine, taken here in extended precision.
+    const long double want = std::cos(2.0L * std::numbers::pi_v<long double> * j / 256.0L);
+    EXPECT_EQ(fft.cosine[static_cast<size_t>(j)], static_cast<float>(want)) << "entry " << j;
   }
   EXPECT_NEAR(fft.cosine[63], 0.0245, 1e-4);
 }

@@ -1,8 +1,11 @@
-// A fixed session exercising every part of the machine, for comparing two builds.
+// A fixed session exercising every part of the machine, and seeded random ones, for
+// comparing two builds.
 #include "scripted_session.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -137,6 +140,57 @@ std::vector<float> render_scripted_session(const void* info, const SlotCalls& ma
     for (int32_t done = 0; done < kSamplesPerTick;) {
       const int32_t count = done + kHostBlock <= kSamplesPerTick ? kHostBlock : kSamplesPerTick - done;
       // A silent answer must come with a buffer of zeros, which is what gets compared.
+      machine.render(block, count);
+      audio.insert(audio.end(), block, block + count);
+      done += count;
+    }
+  }
+  return audio;
+}
+
+std::vector<float> render_random_session(const void* info, const SlotCalls& machine, uint64_t seed) {
+  const Parameters parameters(info);
+  // The engine's own generator and plain remainders: the same numbers on every build,
+  // where the standard distributions may differ between libraries.
+  std::mt19937_64 random(seed);
+  const auto below = [&random](int32_t n) {
+    return static_cast<int32_t>(random() % static_cast<uint64_t>(n));
+  };
+  constexpr int32_t kRates[] = {22050, 44100, 48000, 96000};
+  constexpr int kRandomTicks = 60;
+  const int32_t rate = kRates[below(4)];
+  const Timing timing{0, 0, rate, rate / 20 + below(rate / 5)};
+  machine.set_timing(&timing);
+  machine.set_track_count(1 + below(16));
+  machine.initialise();
+
+  std::vector<float> audio;
+  float block[kHostBlock];
+  for (int tick = 0; tick < kRandomTicks; ++tick) {
+    uint8_t* global = machine.global_values();
+    uint8_t* rows = machine.track_values();
+    for (int i = 0; i < 38; ++i) {
+      int32_t value = tick == 0 ? parameters.default_value(i) : parameters.no_value(i);
+      if (tick == 0 || below(6) == 0) {
+        const int32_t lo = parameters.integer(i, 0);
+        value = lo + below(parameters.integer(i, 1) - lo + 1);
+      }
+      parameters.write(global, i, value);
+    }
+    std::memset(rows, 0, 48);
+    for (int track = 0; track < 16; ++track) {
+      rows[3 * track + 1] = 255;
+      if (below(3) != 0) continue;
+      // One in ten a note end, else a note byte: octave 1..9, semitone 1..12.
+      const int32_t octave = 1 + below(9);
+      const int32_t semitone = 1 + below(12);
+      rows[3 * track] = below(10) == 0 ? 255 : static_cast<uint8_t>((octave << 4) | semitone);
+      rows[3 * track + 1] = static_cast<uint8_t>(below(129));
+      rows[3 * track + 2] = static_cast<uint8_t>(below(128));
+    }
+    machine.tick();
+    for (int32_t done = 0; done < timing.samples_per_tick;) {
+      const int32_t count = std::min(1 + below(kHostBlock), timing.samples_per_tick - done);
       machine.render(block, count);
       audio.insert(audio.end(), block, block + count);
       done += count;

@@ -1,4 +1,5 @@
-// Renders the scripted session through a machine library and writes or compares it.
+// Renders the scripted session and a few seeded random ones through a machine library,
+// and writes or compares the renders.
 //   zu_session_runner LIBRARY OUT.f32        render and write raw 32-bit floats
 //   zu_session_runner --compare A.f32 B.f32  compare two renders sample by sample
 #include <cmath>
@@ -10,6 +11,11 @@
 #include "scripted_session.h"
 
 namespace {
+
+// About 27 million samples after the scripted session's quarter million, some 15 seconds
+// natively and 25 under Wine. Builds that used the platforms' maths libraries differed
+// in a couple of samples over this many, and in none of the scripted session's.
+constexpr int kRandomSessions = 48;
 
 bool read_floats(const char* path, std::vector<float>& samples) {
   std::FILE* file = std::fopen(path, "rb");
@@ -26,12 +32,9 @@ bool read_floats(const char* path, std::vector<float>& samples) {
   return true;
 }
 
-// Two builds of the machine use different maths libraries, which may round the last
-// bit of a double differently; a wave-table sample truncated on the other side of an
-// integer then moves by one unit. Every sample must agree within 1e-4 of full scale
-// (3.3 table units), and the render must not be silent.
-constexpr double kBound = 32768.0 * 1e-4;
-
+// Every build computes with the engine's own maths in SSE2 double arithmetic without
+// contraction, so the two renders must be the same bits, sample for sample, and must
+// not be silent.
 int compare(const char* a_path, const char* b_path) {
   std::vector<float> a, b;
   if (!read_floats(a_path, a) || !read_floats(b_path, b)) return 2;
@@ -55,12 +58,12 @@ int compare(const char* a_path, const char* b_path) {
       worst = difference;
       worst_at = i;
     }
-    if (a[i] != b[i]) ++differing;
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) ++differing;
   }
   std::printf("samples %zu, peak %.1f, samples differing %zu, largest difference %.6g at %zu\n",
               n, peak, differing, worst, worst_at);
   check(peak > 1000.0, "the session sounds");
-  check(worst <= kBound, "every sample agrees within the bound");
+  check(differing == 0, "every sample has the same bits");
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
@@ -75,13 +78,21 @@ int main(int argc, char** argv) {
   }
   MachineLibrary library;
   if (!library.open(argv[1])) return 2;
-  const SlotCalls machine{library.create_machine()};
-  if (machine.instance == nullptr) {
-    std::fprintf(stderr, "CreateMachine answered null\n");
-    return 2;
+  // The scripted session, then a few random ones, each on a fresh machine.
+  std::vector<float> audio;
+  for (int session = 0; session <= kRandomSessions; ++session) {
+    const SlotCalls machine{library.create_machine()};
+    if (machine.instance == nullptr) {
+      std::fprintf(stderr, "CreateMachine answered null\n");
+      return 2;
+    }
+    const void* info = library.get_info();
+    const std::vector<float> part =
+        session == 0 ? render_scripted_session(info, machine)
+                     : render_random_session(info, machine, static_cast<uint64_t>(session));
+    machine.destroy(1);
+    audio.insert(audio.end(), part.begin(), part.end());
   }
-  const std::vector<float> audio = render_scripted_session(library.get_info(), machine);
-  machine.destroy(1);
   std::FILE* file = std::fopen(argv[2], "wb");
   if (file == nullptr || std::fwrite(audio.data(), sizeof(float), audio.size(), file) != audio.size()) {
     std::fprintf(stderr, "cannot write %s\n", argv[2]);

@@ -25,6 +25,12 @@ ZU_PACKAGES=(
   clang libclang-rt-14-dev valgrind
 )
 
+# What the generators in tools/ need to write their tables again (gen_maths_constants.py
+# uses mpmath); nothing in the build or the test lanes runs them.
+ZU_GENERATOR_PACKAGES=(
+  python3 python3-mpmath
+)
+
 # Installs the named Debian packages that are missing; updates the lists only then.
 ensure_packages() {
   local missing=()

@@ -1,0 +1,98 @@
+// Speed of the engine's exp, exp2, pow, sin, cos and tan beside the C library's, in ns per call.
+//
+// Each pair runs over the same 1024 inputs from the range the engine uses. "ours" calls
+// the compiled double functions as the engine does; "inline" instantiates the template
+// in the loop, which is how a lane version of it is used.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "maths/exponential.h"
+#include "maths/maths.h"
+#include "maths/trigonometric.h"
+
+namespace {
+
+constexpr int kInputs = 1024;
+
+std::vector<double> uniform_inputs(double lo, double hi, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(lo, hi);
+  std::vector<double> values(kInputs);
+  for (double& v : values) v = uniform(random);
+  return values;
+}
+
+// Other work on the machine only ever adds time, so the fastest repetition is the
+// steadiest figure.
+double fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+template <typename F>
+void unary(benchmark::State& state, F f, double lo, double hi) {
+  const std::vector<double> x = uniform_inputs(lo, hi, 1);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const double v : x) sum += f(v);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kInputs);
+}
+
+// Key tracking: note frequency over 440 Hz to a power of -2..2.
+template <typename F>
+void binary(benchmark::State& state, F f) {
+  const std::vector<double> x = uniform_inputs(0.0186, 17.96, 2);
+  const std::vector<double> y = uniform_inputs(-2.0, 2.0, 3);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (int i = 0; i < kInputs; ++i) sum += f(x[i], y[i]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kInputs);
+}
+
+template <typename F>
+void add_unary(const char* name, F f, double lo, double hi) {
+  benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { unary(state, f, lo, hi); })
+      ->ComputeStatistics("min", fastest);
+}
+
+template <typename F>
+void add_binary(const char* name, F f) {
+  benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { binary(state, f); })
+      ->ComputeStatistics("min", fastest);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  constexpr double kPi = 3.141592653589793;
+  // The filter's envelope depth, the pitch curve, the table builder's turns, the pre-warp.
+  add_unary("exp/libm", [](double v) { return std::exp(v); }, -4.04, 4.04);
+  add_unary("exp/ours", [](double v) { return maths::exp(v); }, -4.04, 4.04);
+  add_unary("exp/inline", [](double v) { return maths::generic::exp(v); }, -4.04, 4.04);
+  add_unary("exp2/libm", [](double v) { return std::exp2(v); }, -1.0, 1.0);
+  add_unary("exp2/ours", [](double v) { return maths::exp2(v); }, -1.0, 1.0);
+  add_unary("exp2/inline", [](double v) { return maths::generic::exp2(v); }, -1.0, 1.0);
+  add_unary("sin/libm", [](double v) { return std::sin(v); }, 0.0, 1.3 * kPi);
+  add_unary("sin/ours", [](double v) { return maths::sin(v); }, 0.0, 1.3 * kPi);
+  add_unary("sin/inline", [](double v) { return maths::generic::sin(v); }, 0.0, 1.3 * kPi);
+  add_unary("cos/libm", [](double v) { return std::cos(v); }, -kPi, kPi);
+  add_unary("cos/ours", [](double v) { return maths::cos(v); }, -kPi, kPi);
+  add_unary("cos/inline", [](double v) { return maths::generic::cos(v); }, -kPi, kPi);
+  add_unary("tan/libm", [](double v) { return std::tan(v); }, kPi * 0.0001, kPi * 0.45);
+  add_unary("tan/ours", [](double v) { return maths::tan(v); }, kPi * 0.0001, kPi * 0.45);
+  add_unary("tan/inline", [](double v) { return maths::generic::tan(v); }, kPi * 0.0001,
+            kPi * 0.45);
+  add_binary("pow/libm", [](double x, double y) { return std::pow(x, y); });
+  add_binary("pow/ours", [](double x, double y) { return maths::pow(x, y); });
+  add_binary("pow/inline", [](double x, double y) { return maths::generic::pow(x, y); });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
