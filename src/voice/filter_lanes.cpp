@@ -42,6 +42,77 @@ void FilterLanes::take(int32_t lane, float* block, int32_t count) const {
   for (int32_t i = 0; i < count; ++i) block[i] = samples_[i * stride_ + lane];
 }
 
+void FilterLanes::load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env) {
+  base_cutoff_[lane] = filter.base_cutoff();
+  max_cutoff_[lane] = filter.max_cutoff();
+  env_amount_[lane] = filter.env_amount();
+  for (int32_t sub = 0; sub < kSubBlocks; ++sub) env_[lane][sub] = env[sub * kSubBlock];
+  memory_[lane] = filter.coefficient_memory();
+}
+
+void FilterLanes::work_out_coefficients(int32_t count) {
+  const int32_t subs = (std::clamp(count, int32_t{0}, kChunkSize) + kSubBlock - 1) / kSubBlock;
+  // Runs `kernel` over the listed arguments, padded to whole groups with zeros.
+  auto run = [&](MathsLaneJob kernel, int32_t listed) {
+    const int32_t padded = (listed + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
+    std::fill(arguments_ + listed, arguments_ + padded, 0.0);
+    if (padded > 0) kernel(arguments_, values_, padded);
+  };
+  // Each filter works out its exponential only when the envelope's depth moves, and its
+  // tangent only when the cutoff does, each time from what the sub-block before left:
+  // the same here, sub-block by sub-block, with the new values listed as they arise.
+  int32_t listed = 0;
+  for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    double seen = memory_[lane].depth_seen;
+    int8_t source = -1;  // the memory's own factor
+    for (int32_t sub = 0; sub < subs; ++sub) {
+      const double depth = env_amount_[lane] * env_[lane][sub];
+      if (depth != seen) {
+        arguments_[listed] = depth;
+        source = static_cast<int8_t>(listed++);
+        seen = depth;
+      }
+      source_[lane][sub] = source;
+    }
+    memory_[lane].depth_seen = seen;
+  }
+  run(kernels_->exp, listed);
+  // The cutoffs, and the tangents they ask for; the exponentials' values are read before
+  // the list takes the tangents' arguments.
+  double cutoffs[kMaxLanes][kSubBlocks];
+  for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    for (int32_t sub = 0; sub < subs; ++sub) {
+      const int8_t source = source_[lane][sub];
+      const double factor = source < 0 ? memory_[lane].env_factor : values_[source];
+      cutoffs[lane][sub] = MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * factor, max_cutoff_[lane]);
+      if (sub == subs - 1) memory_[lane].env_factor = factor;
+    }
+  }
+  listed = 0;
+  for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    double seen = memory_[lane].cutoff_seen;
+    int8_t source = -1;  // the memory's own tangent
+    for (int32_t sub = 0; sub < subs; ++sub) {
+      const double f = cutoffs[lane][sub];
+      if (f != seen) {
+        arguments_[listed] = MultimodeFilter::kPi * f;
+        source = static_cast<int8_t>(listed++);
+        seen = f;
+      }
+      source_[lane][sub] = source;
+    }
+    memory_[lane].cutoff_seen = seen;
+  }
+  run(kernels_->tan, listed);
+  for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    for (int32_t sub = 0; sub < subs; ++sub) {
+      const int8_t source = source_[lane][sub];
+      coefficients_[sub][lane] = source < 0 ? memory_[lane].g : values_[source];
+    }
+    if (subs > 0) memory_[lane].g = coefficients_[subs - 1][lane];
+  }
+}
+
 void FilterLanes::process(int32_t count, double q, int32_t mode) {
   if (stride_ == 0 || count <= 0) return;
   // Spare lanes filter zeros, whatever they produced last time.

@@ -46,6 +46,15 @@ class FilterLanes {
   // MultimodeFilter::coefficient gives it for its filter envelope at that sub-block's start.
   void set_coefficient(int32_t sub, int32_t lane, double g) { coefficients_[sub][lane] = g; }
 
+  // Or the coefficients of lane `lane` worked out in the lanes: what `filter` needs for
+  // them, with the filter envelope's block `env` of the chunk (read at every sub-block's
+  // start) and the filter's memory of its last coefficient. work_out_coefficients then
+  // gives each such lane, sub-block by sub-block, what filter.coefficient(env[8 sub])
+  // would, and coefficient_memory the memory the filter would be left with.
+  void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env);
+  void work_out_coefficients(int32_t count);
+  MultimodeFilter::CoefficientMemory coefficient_memory(int32_t lane) const { return memory_[lane]; }
+
   // Filters the first count samples (at most 32) of every lane, in sub-blocks of 8 (the
   // last one shorter when count is not a multiple of 8), with damping q and the output
   // of mode, as MultimodeFilter::process_block does for each lane and sub-block.
@@ -60,4 +69,17 @@ class FilterLanes {
   alignas(32) double low_[kMaxLanes] = {};
   alignas(32) double coefficients_[kSubBlocks][kMaxLanes] = {};
   alignas(32) float samples_[kChunkSize * kMaxLanes] = {};
+
+  // The cutoffs of the lanes loaded by load_cutoff, and the work of turning them into
+  // coefficients: every exponential and tangent that the filters' own memories do not
+  // spare, listed and worked out together.
+  static constexpr int32_t kMostValues = kSubBlocks * kMaxLanes;
+  double base_cutoff_[kMaxLanes] = {};
+  double max_cutoff_[kMaxLanes] = {};
+  double env_amount_[kMaxLanes] = {};
+  float env_[kMaxLanes][kSubBlocks] = {};
+  MultimodeFilter::CoefficientMemory memory_[kMaxLanes] = {};
+  int8_t source_[kMaxLanes][kSubBlocks] = {};  // index of a sub-block's value in the list, or -1
+  alignas(32) double arguments_[kMostValues] = {};
+  alignas(32) double values_[kMostValues] = {};
 };

@@ -46,9 +46,15 @@ struct EnvelopeLaneJob {
   int32_t count;         // samples, at most 32
 };
 
+// out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of
+// the engine's functions at once, bit for bit maths::exp or maths::tan of each.
+using MathsLaneJob = void (*)(const double* in, double* out, int32_t count);
+
 struct LaneKernels {
   void (*filter)(const FilterLaneJob& job);
   void (*envelope)(const EnvelopeLaneJob& job);
+  MathsLaneJob exp;
+  MathsLaneJob tan;
 };
 
 // The kernels of the given level, or of the best available level below it.

@@ -1,6 +1,8 @@
 // The lane kernels one lane at a time, in plain C++: the fallback without vector units.
 #include <cmath>
 
+#include "maths/maths.h"
+
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/lane_kernels.h"
@@ -42,7 +44,14 @@ using Four = WideLanes<Scalar, 4>;
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Scalar>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope};
+void run_exp(const double* in, double* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) out[i] = maths::exp(in[i]);
+}
+void run_tan(const double* in, double* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) out[i] = maths::tan(in[i]);
+}
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan};
 
 }  // namespace
 

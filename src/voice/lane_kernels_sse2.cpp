@@ -3,9 +3,11 @@
 
 #include <emmintrin.h>
 
+#include "maths/sse2_number.h"
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/lane_kernels.h"
+#include "voice/maths_lane_kernel.h"
 #include "voice/wide_lanes.h"
 
 namespace {
@@ -55,8 +57,14 @@ using FilterPass = WideLanes<Sse2, 4>;
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Sse2>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(job); }
+void run_exp(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::exp<maths::Sse2Number>(in, out, count);
+}
+void run_tan(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::tan<maths::Sse2Number>(in, out, count);
+}
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan};
 
 }  // namespace
 

@@ -146,14 +146,15 @@ void Voice::mix_oscillators(float* out, int32_t count) {
   }
 }
 
-void Voice::load_filter(FilterLanes& filters, int32_t lane, int32_t count) const {
+void Voice::load_filter(FilterLanes& filters, int32_t lane) const {
   filters.load(lane, filter_.state());
-  for (int32_t k = 0, sub = 0; k < count; k += kFilterStep, ++sub) {
-    filters.set_coefficient(sub, lane, filter_.coefficient(filter_env_block_[k]));
-  }
+  filters.load_cutoff(lane, filter_, filter_env_block_);
 }
 
-void Voice::store_filter(const FilterLanes& filters, int32_t lane) { filter_.set_state(filters.state(lane)); }
+void Voice::store_filter(const FilterLanes& filters, int32_t lane) {
+  filter_.set_state(filters.state(lane));
+  filter_.set_coefficient_memory(filters.coefficient_memory(lane));
+}
 
 void Voice::apply_amplitude(float* out, int32_t count) const {
   const float velocity = velocity_;

@@ -59,14 +59,15 @@ class Voice {
   //    (begun for count) where they can go, alone otherwise. Answers whether the voice
   //    sounds in this chunk; the remaining steps are for a sounding voice only.
   // 2. After envelopes.render(): mix_oscillators into the voice's block of the chunk.
-  // 3. load_filter: the filter's state and its coefficient for every sub-block of the
-  //    chunk into lane `lane` of `filters`, whose samples the caller fills with the block.
-  // 4. After filters.process(): store_filter takes the state back, and apply_amplitude
-  //    scales the filtered block by the amplitude envelope and the velocity.
+  // 3. load_filter: the filter's state and what its coefficients come from into lane
+  //    `lane` of `filters`, whose samples the caller fills with the block.
+  // 4. After filters.work_out_coefficients() and filters.process(): store_filter takes
+  //    the state back, and apply_amplitude scales the filtered block by the amplitude
+  //    envelope and the velocity.
   // The block comes out bit for bit as render_chunk would give it.
   bool begin_chunk(EnvelopeLanes& envelopes, int32_t count);
   void mix_oscillators(float* out, int32_t count);
-  void load_filter(FilterLanes& filters, int32_t lane, int32_t count) const;
+  void load_filter(FilterLanes& filters, int32_t lane) const;
   void store_filter(const FilterLanes& filters, int32_t lane);
   void apply_amplitude(float* out, int32_t count) const;
 

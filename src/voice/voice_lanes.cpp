@@ -44,8 +44,9 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
       const int32_t lane = lane_of_[static_cast<size_t>(t)];
       voice.mix_oscillators(block_, count);
       filters_.put(lane, block_, count);
-      voice.load_filter(filters_, lane, count);
+      voice.load_filter(filters_, lane);
     }
+    filters_.work_out_coefficients(count);
     filters_.process(count, filter_settings_.emphasis.current, filter_settings_.mode);
   }
 

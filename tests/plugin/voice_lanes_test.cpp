@@ -191,12 +191,15 @@ INSTANTIATE_TEST_SUITE_P(Levels, VoiceLanesTest, testing::ValuesIn(lane_test::kL
                          lane_test::level_name);
 
 // Kernels with a fault: the division done by a reciprocal, or the best kernels with one
-// lane's result one unit in the last place off afterwards. The comparison above must see
+// lane's result (a filter state, an envelope value, a coefficient) one unit in the last
+// place off afterwards. The comparison above must see
 // each. A filter state a few units off in double seldom reaches the rounding of a float
 // sample, so those faults are found in the voices' states; an envelope's is heard.
 const LaneKernels& best() { return lane_kernels(best_simd_level()); }
 void best_filter(const FilterLaneJob& job) { best().filter(job); }
 void best_envelope(const EnvelopeLaneJob& job) { best().envelope(job); }
+void best_exp(const double* in, double* out, int32_t count) { best().exp(in, out, count); }
+void best_tan(const double* in, double* out, int32_t count) { best().tan(in, out, count); }
 
 void filter_with_a_wrong_lane(const FilterLaneJob& job) {
   best().filter(job);
@@ -208,6 +211,12 @@ void envelope_with_a_wrong_lane(const EnvelopeLaneJob& job) {
   best().envelope(job);
   // The last value of the tenth envelope: only the next block starts from it.
   if (job.lanes > 9) job.value[9] = std::nextafter(job.value[9], 2.0f);
+}
+
+void tan_with_a_wrong_lane(const double* in, double* out, int32_t count) {
+  best().tan(in, out, count);
+  // The sixth tangent of the chunk's list, when there is one.
+  if (count > 5) out[5] = std::nextafter(out[5], 1e300);
 }
 
 struct Mutant {
@@ -232,9 +241,11 @@ TEST_P(VoiceLanesMutant, OneWrongLaneIsCaught) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kernels, VoiceLanesMutant,
-    testing::Values(Mutant{"ReciprocalDivision", {&lane_test::reciprocal_filter, &best_envelope}, false},
-                    Mutant{"FilterState", {&filter_with_a_wrong_lane, &best_envelope}, false},
-                    Mutant{"EnvelopeValue", {&best_filter, &envelope_with_a_wrong_lane}, true}),
+    testing::Values(
+        Mutant{"ReciprocalDivision", {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan}, false},
+        Mutant{"FilterState", {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan}, false},
+        Mutant{"EnvelopeValue", {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan}, true},
+        Mutant{"Coefficient", {&best_filter, &best_envelope, &best_exp, &tan_with_a_wrong_lane}, false}),
     [](const testing::TestParamInfo<Mutant>& mutant) { return std::string(mutant.param.name); });
 
 }  // namespace

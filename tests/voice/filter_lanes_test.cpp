@@ -125,15 +125,27 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
       }
     }
 
+    // The coefficients come from each voice's own filter, or are worked out in the lanes
+    // from the filters' cutoffs and memories, every other chunk.
+    const bool worked_out_in_lanes = chunk % 2 == 1;
     lanes.set_lane_count(in_lanes);
     for (int32_t k = 0; k < in_lanes; ++k) {
       const auto vi = static_cast<size_t>(order[static_cast<size_t>(k)]);
       lanes.load(k, voices[vi].own.state());
       lanes.put(k, input[vi].data(), count);
-      for (int32_t sub = 0; sub * 8 < count; ++sub) {
-        lanes.set_coefficient(sub, k, voices[vi].own.coefficient(env[vi][static_cast<size_t>(sub)]));
+      if (worked_out_in_lanes) {
+        std::array<float, 32> env_block{};
+        for (int32_t sub = 0; sub < FilterLanes::kSubBlocks; ++sub) {
+          env_block[static_cast<size_t>(8 * sub)] = env[vi][static_cast<size_t>(sub)];
+        }
+        lanes.load_cutoff(k, voices[vi].own, env_block.data());
+      } else {
+        for (int32_t sub = 0; sub * 8 < count; ++sub) {
+          lanes.set_coefficient(sub, k, voices[vi].own.coefficient(env[vi][static_cast<size_t>(sub)]));
+        }
       }
     }
+    if (worked_out_in_lanes) lanes.work_out_coefficients(count);
     lanes.process(count, settings.emphasis.current, settings.mode);
 
     for (int32_t k = 0; k < kVoices; ++k) {
@@ -143,6 +155,7 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
       if (k < in_lanes) {
         lanes.take(k, got.data(), count);
         p.own.set_state(lanes.state(k));
+        if (worked_out_in_lanes) p.own.set_coefficient_memory(lanes.coefficient_memory(k));
       } else {
         for (int32_t i = 0, sub = 0; i < count; i += 8, ++sub) {
           p.own.process_block(got.data() + i, std::min(8, count - i), env[vi][static_cast<size_t>(sub)]);
@@ -157,6 +170,14 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
           return where.str();
         }
         seen.nan_out += std::isnan(want[vi][ii]) ? 1 : 0;
+      }
+      const MultimodeFilter::CoefficientMemory ma = p.own.coefficient_memory();
+      const MultimodeFilter::CoefficientMemory mb = p.reference.coefficient_memory();
+      if (bits(ma.depth_seen) != bits(mb.depth_seen) || bits(ma.env_factor) != bits(mb.env_factor) ||
+          bits(ma.cutoff_seen) != bits(mb.cutoff_seen) || bits(ma.g) != bits(mb.g)) {
+        std::ostringstream where;
+        where << "chunk " << chunk << " voice " << vi << " lane " << k << ": coefficient memories differ";
+        return where.str();
       }
       const MultimodeFilter::State a = p.own.state();
       const MultimodeFilter::State b = p.reference.state();
@@ -186,7 +207,8 @@ class FilterLanesTest : public testing::TestWithParam<SimdLevel> {
 
 // Random sessions of 16 voices with every lane count and chunk length, self-oscillation,
 // clamps, NaN, huge and subnormal inputs and silence; voices move between the lanes and
-// their own filter from chunk to chunk. Every sample and state matches to the bit.
+// their own filter from chunk to chunk, their coefficients from the filters or worked out
+// in the lanes. Every sample, state and coefficient memory matches to the bit.
 TEST_P(FilterLanesTest, EveryLaneMatchesTheVoiceFilterBitForBit) {
   FilterLanes lanes(GetParam());
   Coverage seen;
@@ -237,7 +259,8 @@ TEST_P(FilterLanesTest, SpareLanesRunOnZerosAndLeaveTheOthersAlone) {
 INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::kLevels), lane_test::level_name);
 
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
-  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr};
+  const LaneKernels& plain = scalar_lane_kernels();
+  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan};
   FilterLanes lanes(mutant);
   Coverage seen;
   EXPECT_NE(first_difference(lanes, 1, 1500, seen), "");
