@@ -1,6 +1,6 @@
-// Speed of the voice's parts, each beside the code it replaces: the filters and envelopes
-// of 16 voices in lanes against each voice's own, in ns per voice and sample, and one
-// oscillator against its previous loop, in ns per sample.
+// Speed of the voice's parts, each beside the code it replaces: the filters (with their
+// coefficients) and envelopes of 16 voices in lanes against each voice's own, in ns per
+// voice and sample, and one oscillator against its previous loop, in ns per sample.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -88,11 +88,12 @@ void BM_FilterPerVoice(benchmark::State& state) {
   count_voice_samples(state, chunks);
 }
 
-// The lanes, each voice's block copied into the interleaved chunk; with coefficients 1,
-// each voice's coefficients worked out per sub-block by its own filter as well.
+// The lanes, each voice's block copied into the interleaved chunk. With coefficients 1
+// each voice's coefficients are worked out per sub-block by its own filter as well, with
+// 2 in the lanes from every filter's cutoff and memory, as the machine does.
 void BM_FilterLanes(benchmark::State& state) {
   const auto level = static_cast<SimdLevel>(state.range(0));
-  const bool coefficients = state.range(1) != 0;
+  const int64_t coefficients = state.range(1);
   if (!simd_level_available(level)) {
     state.SkipWithError("level not available");
     return;
@@ -110,15 +111,26 @@ void BM_FilterLanes(benchmark::State& state) {
   for (auto _ : state) {
     for (int32_t c = 0; c < kChunksPerRound; ++c) {
       const float env = scene.next_env();
+      std::array<float, kChunk> env_block{};
+      for (int32_t i = 0; i < kChunk; ++i) env_block[static_cast<size_t>(i)] = env + 0.01f * static_cast<float>(i);
       for (int32_t v = 0; v < kVoices; ++v) {
         lanes.put(v, scene.input[static_cast<size_t>(v)].data(), kChunk);
-        if (!coefficients) continue;
         const MultimodeFilter& filter = *scene.filters[static_cast<size_t>(v)];
-        for (int32_t sub = 0; sub < kSubBlocks; ++sub) {
-          lanes.set_coefficient(sub, v, filter.coefficient(env + 0.01f * static_cast<float>(8 * sub)));
+        if (coefficients == 1) {
+          for (int32_t sub = 0; sub < kSubBlocks; ++sub) {
+            lanes.set_coefficient(sub, v, filter.coefficient(env_block[static_cast<size_t>(8 * sub)]));
+          }
+        } else if (coefficients == 2) {
+          lanes.load_cutoff(v, filter, env_block.data());
         }
       }
+      if (coefficients == 2) lanes.work_out_coefficients(kChunk);
       lanes.process(kChunk, scene.settings.emphasis.current, scene.settings.mode);
+      if (coefficients == 2) {
+        for (int32_t v = 0; v < kVoices; ++v) {
+          scene.filters[static_cast<size_t>(v)]->set_coefficient_memory(lanes.coefficient_memory(v));
+        }
+      }
       benchmark::DoNotOptimize(lanes.samples());
     }
     chunks += kChunksPerRound;
@@ -238,7 +250,8 @@ BENCHMARK(BM_FilterPerVoice);
 BENCHMARK(BM_FilterLanes)
     ->ArgNames({"level", "coefficients"})
     ->Args({kScalar, 0})->Args({kSse2, 0})->Args({kAvx2, 0})
-    ->Args({kScalar, 1})->Args({kSse2, 1})->Args({kAvx2, 1});
+    ->Args({kScalar, 1})->Args({kSse2, 1})->Args({kAvx2, 1})
+    ->Args({kScalar, 2})->Args({kSse2, 2})->Args({kAvx2, 2});
 BENCHMARK(BM_EnvelopesPerVoice);
 BENCHMARK(BM_EnvelopeLanes)->ArgName("level")->Arg(kScalar)->Arg(kSse2)->Arg(kAvx2);
 
