@@ -210,8 +210,8 @@ void BM_EnvelopeLanes(benchmark::State& state) {
 
 // One oscillator at 110, 440 and 1760 Hz at 44100 Hz, on a table of two partials per
 // level, in blocks of 32.
-template <class Oscillator>
-void run_oscillator(benchmark::State& state) {
+template <class Oscillator, class... Kernels>
+void run_oscillator(benchmark::State& state, const Kernels&... kernels) {
   WaveTable table{};
   for (int level = 0; level < kTableLevels; ++level) {
     const int n = kTableSlots >> level;
@@ -222,7 +222,7 @@ void run_oscillator(benchmark::State& state) {
   }
   OscillatorSettings settings;
   settings.table = &table;
-  Oscillator osc(settings);
+  Oscillator osc(settings, kernels...);
   osc.set_frequency(static_cast<double>(state.range(0)));
   std::array<float, kChunk> out{};
   int64_t samples = 0;
@@ -238,14 +238,23 @@ void run_oscillator(benchmark::State& state) {
 }
 
 void BM_OscillatorPrevious(benchmark::State& state) { run_oscillator<voice_test::PreviousOscillator>(state); }
-void BM_Oscillator(benchmark::State& state) { run_oscillator<TableOscillator>(state); }
+void BM_Oscillator(benchmark::State& state) {
+  const auto level = static_cast<SimdLevel>(state.range(1));
+  if (!simd_level_available(level)) {
+    state.SkipWithError("level not available");
+    return;
+  }
+  run_oscillator<TableOscillator>(state, lane_kernels(level));
+}
 
 constexpr int64_t kScalar = static_cast<int64_t>(SimdLevel::kScalar);
 constexpr int64_t kSse2 = static_cast<int64_t>(SimdLevel::kSse2);
 constexpr int64_t kAvx2 = static_cast<int64_t>(SimdLevel::kAvx2);
 
 BENCHMARK(BM_OscillatorPrevious)->ArgName("hz")->Arg(110)->Arg(440)->Arg(1760);
-BENCHMARK(BM_Oscillator)->ArgName("hz")->Arg(110)->Arg(440)->Arg(1760);
+BENCHMARK(BM_Oscillator)
+    ->ArgNames({"hz", "level"})
+    ->ArgsProduct({{110, 440, 1760}, {kScalar, kSse2, kAvx2}});
 BENCHMARK(BM_FilterPerVoice);
 BENCHMARK(BM_FilterLanes)
     ->ArgNames({"level", "coefficients"})

@@ -1,4 +1,5 @@
-// The kernels that run many voices' filters and envelopes side by side, one per vector width.
+// The kernels that run many voices' filters and envelopes side by side, and one oscillator's
+// block loop, one set per vector width.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,26 @@ struct EnvelopeLaneJob {
   int32_t count;         // samples, at most 32
 };
 
+// One block of one table oscillator: the held values and step corrections of count
+// samples (at most 32), as TableOscillator renders them, from the state in the job, which
+// the kernel leaves as the block ends.
+inline constexpr int32_t kOscillatorRing = 16;  // the kernel's taps: output slots ahead
+inline constexpr int32_t kOscillatorWindow = 24;  // the widest window's slots, at most
+struct OscillatorJob {
+  const int16_t* samples;  // the level's table
+  int32_t* seed;           // seed[16 + i] receives the held value after sample i, times 256
+  // corrections[k] receives the step corrections of output k, for k from 0 to the end
+  // of the window of the group the block ends in; room for 32 + kOscillatorWindow.
+  int32_t* corrections;
+  uint32_t increment;  // 64 .. 2^31 - 1
+  uint32_t mask;       // 2^shift - 1
+  int32_t shift;       // the index is phase >> shift
+  int32_t count;
+  uint32_t phase;
+  uint32_t last_index;
+  int32_t last_value;
+};
+
 // out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of
 // the engine's functions at once, bit for bit maths::exp or maths::tan of each.
 using MathsLaneJob = void (*)(const double* in, double* out, int32_t count);
@@ -55,6 +76,7 @@ struct LaneKernels {
   void (*envelope)(const EnvelopeLaneJob& job);
   MathsLaneJob exp;
   MathsLaneJob tan;
+  void (*oscillator)(OscillatorJob& job);
 };
 
 // The kernels of the given level, or of the best available level below it.

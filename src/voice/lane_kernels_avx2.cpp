@@ -9,8 +9,10 @@
 
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
+#include "voice/kernel_pairs.h"
 #include "voice/lane_kernels.h"
 #include "voice/maths_lane_kernel.h"
+#include "voice/oscillator_kernel.h"
 #include "voice/wide_lanes.h"
 
 namespace {
@@ -84,6 +86,64 @@ Avx2Number scale_by_power_of_two(Avx2Number x, Avx2Number k) {
   return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(x.v), step));
 }
 
+// An oscillator's corrections accumulate in three registers of eight slots, a window of
+// 24 output slots that starts at the present group of eight samples: a step at sample i
+// adds its 16 taps to slots b .. b + 15 of the window, b = i mod 8.
+constexpr int32_t kAvx2Group = 8;
+constexpr int kAvx2WindowSlots = kKernelTaps + kAvx2Group;
+static_assert(kAvx2WindowSlots <= kOscillatorWindow);
+
+// The kernel of each phase as pairs (kernel_pairs.h) between eight zero pairs on either
+// side: read from pair 8 - b on, the window finds taps 0..15 at slots b .. b + 15 and
+// (0, 0), adding nothing, elsewhere. One row per phase keeps the table at 8 KB.
+constexpr int kPaddedPairs = kKernelTaps + 2 * kAvx2Group;
+
+struct PaddedRows {
+  alignas(64) int16_t pairs[kKernelPhases][kPaddedPairs][2];
+};
+
+constexpr PaddedRows make_padded_rows() {
+  PaddedRows rows{};
+  for (int j = 0; j < kKernelPhases; ++j) {
+    for (int t = 0; t < kKernelTaps; ++t) {
+      rows.pairs[j][kAvx2Group + t][0] = kernel_pair(t, j).low;
+      rows.pairs[j][kAvx2Group + t][1] = kernel_pair(t, j).high;
+    }
+  }
+  return rows;
+}
+
+constexpr PaddedRows kPaddedRows = make_padded_rows();
+
+struct Avx2Window {
+  static constexpr int32_t kGroup = kAvx2Group;
+
+  __m256i slots[3];
+
+  void add_step(int32_t i, uint32_t j, int32_t d) {
+    const auto* row = reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - (i & (kGroup - 1))]);
+    const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
+    const __m256i dd = _mm256_set1_epi32(pair);
+    slots[0] = _mm256_add_epi32(slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
+    slots[1] = _mm256_add_epi32(slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
+    slots[2] = _mm256_add_epi32(slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
+  }
+
+  void next_group(int32_t* done) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(done), slots[0]);
+    slots[0] = slots[1];
+    slots[1] = slots[2];
+    slots[2] = _mm256_setzero_si256();
+  }
+
+  void finish(int32_t* corrections, int32_t count) const {
+    auto* const to = reinterpret_cast<__m256i*>(corrections + count / kGroup * kGroup);
+    _mm256_storeu_si256(to, slots[0]);
+    _mm256_storeu_si256(to + 1, slots[1]);
+    _mm256_storeu_si256(to + 2, slots[2]);
+  }
+};
+
 using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Avx2>(job); }
@@ -91,7 +151,9 @@ void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(
 void run_exp(const double* in, double* out, int32_t count) { maths_lane_kernel::exp<Avx2Number>(in, out, count); }
 void run_tan(const double* in, double* out, int32_t count) { maths_lane_kernel::tan<Avx2Number>(in, out, count); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan};
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Avx2Window>(job); }
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The lane kernels one lane at a time, in plain C++: the fallback without vector units.
+#include <algorithm>
 #include <cmath>
 
 #include "maths/maths.h"
@@ -6,6 +7,8 @@
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/lane_kernels.h"
+#include "voice/oscillator_kernel.h"
+#include "voice/step_kernel.h"
 #include "voice/wide_lanes.h"
 
 namespace {
@@ -39,6 +42,31 @@ struct Scalar {
   static bool all(Mask m) { return m; }
 };
 
+// An oscillator's corrections in a window of 20 output slots that starts at the present
+// group of four samples, slot by slot, with the kernel as it stands.
+struct ScalarWindow {
+  static constexpr int32_t kGroup = 4;
+  static constexpr int kWindowSlots = kKernelTaps + kGroup;
+  static_assert(kWindowSlots <= kOscillatorWindow);
+
+  int32_t slots[kWindowSlots];
+
+  void add_step(int32_t i, uint32_t j, int32_t d) {
+    int32_t* const at = slots + (i & (kGroup - 1));
+    for (int t = 0; t < kKernelTaps; ++t) at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
+  }
+
+  void next_group(int32_t* done) {
+    std::copy(slots, slots + kGroup, done);
+    std::copy(slots + kGroup, slots + kWindowSlots, slots);
+    std::fill(slots + kWindowSlots - kGroup, slots + kWindowSlots, 0);
+  }
+
+  void finish(int32_t* corrections, int32_t count) const {
+    std::copy(slots, slots + kWindowSlots, corrections + count / kGroup * kGroup);
+  }
+};
+
 using Four = WideLanes<Scalar, 4>;
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Scalar>(job); }
@@ -51,7 +79,9 @@ void run_tan(const double* in, double* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = maths::tan(in[i]);
 }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan};
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
 
 }  // namespace
 

@@ -5,12 +5,14 @@
 
 #include "params/oscillator_settings.h"
 #include "voice/chunk_size.h"
+#include "voice/lane_kernels.h"
+#include "voice/simd_level.h"
 
 struct WaveTable;
 
 class TableOscillator {
  public:
-  static constexpr int kRingSize = 16;  // one slot per kernel tap
+  static constexpr int kRingSize = kOscillatorRing;  // one slot per kernel tap
 
   // The table level an increment plays, with its index shift and sub-index mask.
   struct Level {
@@ -19,7 +21,11 @@ class TableOscillator {
     uint32_t mask;
   };
 
-  explicit TableOscillator(const OscillatorSettings& settings) : settings_(settings) {}
+  // The block loop runs on the best kernels this CPU has, or on the given ones; every
+  // kernel plays the same samples.
+  explicit TableOscillator(const OscillatorSettings& settings,
+                           const LaneKernels& kernels = lane_kernels(best_simd_level()))
+      : settings_(settings), kernels_(&kernels) {}
 
   // Level of the most detailed table whose samples each last longer than one output
   // sample; every increment below 2^23 plays level 0. increment must lie in 64..2^31 - 1.
@@ -48,6 +54,7 @@ class TableOscillator {
   void fall_silent(int32_t* seed, int32_t* corrections, int32_t count);
 
   const OscillatorSettings& settings_;
+  const LaneKernels* kernels_;
   double frequency_ = 0.0;  // Hz
   uint32_t phase_ = 0;      // one table cycle is 2^32
   uint32_t last_index_ = 0;

@@ -200,6 +200,7 @@ void best_filter(const FilterLaneJob& job) { best().filter(job); }
 void best_envelope(const EnvelopeLaneJob& job) { best().envelope(job); }
 void best_exp(const double* in, double* out, int32_t count) { best().exp(in, out, count); }
 void best_tan(const double* in, double* out, int32_t count) { best().tan(in, out, count); }
+void best_oscillator(OscillatorJob& job) { best().oscillator(job); }
 
 void filter_with_a_wrong_lane(const FilterLaneJob& job) {
   best().filter(job);
@@ -242,10 +243,10 @@ TEST_P(VoiceLanesMutant, OneWrongLaneIsCaught) {
 INSTANTIATE_TEST_SUITE_P(
     Kernels, VoiceLanesMutant,
     testing::Values(
-        Mutant{"ReciprocalDivision", {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan}, false},
-        Mutant{"FilterState", {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan}, false},
-        Mutant{"EnvelopeValue", {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan}, true},
-        Mutant{"Coefficient", {&best_filter, &best_envelope, &best_exp, &tan_with_a_wrong_lane}, false}),
+        Mutant{"ReciprocalDivision", {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan, &best_oscillator}, false},
+        Mutant{"FilterState", {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan, &best_oscillator}, false},
+        Mutant{"EnvelopeValue", {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan, &best_oscillator}, true},
+        Mutant{"Coefficient", {&best_filter, &best_envelope, &best_exp, &tan_with_a_wrong_lane, &best_oscillator}, false}),
     [](const testing::TestParamInfo<Mutant>& mutant) { return std::string(mutant.param.name); });
 
 }  // namespace

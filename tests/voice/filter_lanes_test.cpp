@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::k
 
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
   const LaneKernels& plain = scalar_lane_kernels();
-  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan};
+  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan, plain.oscillator};
   FilterLanes lanes(mutant);
   Coverage seen;
   EXPECT_NE(first_difference(lanes, 1, 1500, seen), "");

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "lane_test_support.h"
 #include "params/oscillator_settings.h"
 #include "previous_oscillator.h"
 #include "test_tables.h"
@@ -258,13 +259,21 @@ struct LiteralRing {
   }
 };
 
+// The oscillator on the block loop of each instruction set.
+class TableOscillatorKernelTest : public TableOscillatorTest, public testing::WithParamInterface<SimdLevel> {
+ protected:
+  void SetUp() override {
+    if (!simd_level_available(GetParam())) GTEST_SKIP() << "this CPU or build lacks the level";
+  }
+};
+
 // Blocks of every length, increments across all levels, table swaps and spells of silence:
 // the block renderer matches the one-sample ring to the bit.
-TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
+TEST_P(TableOscillatorKernelTest, BlockRenderMatchesTheSampleBySampleRing) {
   WaveTable other{};
   voice_test::fill_saw(table_, 8192.0);
   for (int16_t& s : other.samples) s = static_cast<int16_t>((&s - other.samples) * 37 % 20011 - 10005);
-  TableOscillator osc(settings_);
+  TableOscillator osc(settings_, lane_kernels(GetParam()));
   LiteralRing model;
   uint32_t seed = 12345;
   std::array<float, 32> got{};
@@ -291,15 +300,16 @@ TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
   }
 }
 
-// The block loop with pre-shifted kernel rows against the loop it replaced: random block
-// lengths, increments over every level, table swaps, spells of silence, and frequencies
-// too slow or too fast to play. Every sample and the whole state agree to the bit.
-TEST_F(TableOscillatorTest, PreShiftedRowsPlayThePreviousLoopsBits) {
+// The block loop with its correction window in registers against the loop it replaced:
+// random block lengths, increments over every level, table swaps, spells of silence, and
+// frequencies too slow or too fast to play. Every sample and the whole state agree to
+// the bit, on every instruction set.
+TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
   WaveTable other{};
   voice_test::fill_saw(table_, 8192.0);
   // Full-scale steps from one sample to the next: the largest d the kernel meets.
   for (int16_t& s : other.samples) s = (&s - other.samples) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
-  TableOscillator osc(settings_);
+  TableOscillator osc(settings_, lane_kernels(GetParam()));
   voice_test::PreviousOscillator previous(settings_);
   uint32_t seed = 2024;
   std::array<float, 70> got{};
@@ -328,6 +338,9 @@ TEST_F(TableOscillatorTest, PreShiftedRowsPlayThePreviousLoopsBits) {
     for (int k = 0; k < 16; ++k) ASSERT_EQ(osc.pending(k), previous.pending(k)) << block;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, TableOscillatorKernelTest, testing::ValuesIn(lane_test::kLevels),
+                         lane_test::level_name);
 
 TEST_F(TableOscillatorTest, MissingTablePlaysSilence) {
   settings_.table = nullptr;
