@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host/dc_blocker.h"
 #include "host/machine_library.h"
 #include "host/song_player.h"
 #include "host/song_text.h"
+#include "playback/dc_blocker.h"
 
 namespace {
 

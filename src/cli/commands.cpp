@@ -28,12 +28,14 @@
 #include "host/cc_map.h"
 #include "host/machine_library.h"
 #include "host/machine_session.h"
-#include "host/midi_import.h"
 #include "host/midi_file.h"
+#include "host/midi_import.h"
+#include "host/parameter_value.h"
 #include "host/patch.h"
-#include "host/pitch_scale.h"
 #include "host/song_player.h"
 #include "host/song_text.h"
+#include "midi/midi_notes.h"
+#include "midi/pitch_scale.h"
 
 namespace {
 
@@ -159,8 +161,9 @@ std::vector<BendTarget> bend_targets(const std::shared_ptr<const MachineLibrary>
   for (const char* name : {"Osc1Pitch", "Osc2Pitch"}) {
     const ParameterDescriptor* p = layout.find_global(name);
     if (p == nullptr) continue;
-    auto scale = PitchScale::from_display(
-        *p, [&](int32_t raw) { return session->describe_value(p->table_index, raw); });
+    auto scale = PitchScale::from_display({p->min_value, p->max_value}, [&](int32_t raw) {
+      return session->describe_value(p->table_index, raw);
+    });
     if (scale == nullptr) {
       std::cerr << "tesslo: warning: the machine shows no semitones for " << name
                 << ", so pitch bends leave it alone\n";
@@ -191,7 +194,7 @@ Song load_song(const RenderOptions& options, const std::shared_ptr<const Machine
     if (options.midi_channels) {
       midi.channels = take(parse_midi_channels(*options.midi_channels, "--channels"));
     }
-    midi.bend_range = options.bend_range.value_or(2.0);
+    midi.bend_range = options.bend_range.value_or(kDefaultBendRange);
     if (options.cc_map_path.empty()) {
       midi.cc_map = default_cc_map(layout);
     } else {
@@ -372,6 +375,53 @@ const char* type_name(int32_t type) {
   return type == kParamTypeNote ? "note" : type == kParamTypeWord ? "word" : "byte";
 }
 
+// What a parameter's physical value is counted in, as info shows it.
+std::string unit_name(const Parameter* model) {
+  if (model == nullptr) return "-";
+  switch (model->unit) {
+    case Unit::kChoice: return "choice";
+    case Unit::kFactor: return "factor";
+    case Unit::kNone: return "number";
+    default: return unit_symbol(model->unit);
+  }
+}
+
+// A raw value's physical value in the parameter's unit, to six significant digits, signed
+// where the range runs both ways: "95.7825 Hz", "+6.99969 st", "-inf dB", "Pulse", and
+// plain numbers with a decimal point ("1.0"), since a whole number is written for a raw value.
+std::string physical_value(const Parameter& model, int32_t raw) {
+  if (model.unit == Unit::kChoice) {
+    if (const char* name = choice_name(model, raw)) return name;
+  }
+  const double written = notation_of(model.unit, to_physical(model, raw));
+  const bool with_plus = to_physical(model, model.min_value) < 0.0 && written > 0.0;
+  char number[32];
+  std::snprintf(number, sizeof number, with_plus ? "%+.6g" : "%.6g", written);
+  const std::string text = number;
+  const std::string symbol = unit_symbol(model.unit);
+  if (!symbol.empty()) return text + " " + symbol;
+  return text.find_first_of(".ei") == std::string::npos ? text + ".0" : text;
+}
+
+// What info shows of a parameter that the parameter model describes: its choices, or its
+// physical range and the machine's default ("Lowpass 0, Bandpass 1, Highpass 2"; "30 Hz..
+// 17000 Hz, default 17000 Hz, logarithmic").
+std::string range_in_units(const ParameterDescriptor& param, const Parameter& model) {
+  std::string text;
+  if (model.unit == Unit::kChoice) {
+    for (int32_t raw = model.min_value; raw <= model.max_value; ++raw) {
+      if (const char* name = choice_name(model, raw)) {
+        text += (text.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(raw);
+      }
+    }
+    return text;
+  }
+  text = physical_value(model, model.min_value) + ".." + physical_value(model, model.max_value) +
+         ", default " + physical_value(model, param.default_value);
+  if (model.logarithmic) text += ", logarithmic";
+  return text;
+}
+
 void info(const std::string& machine_path, const char* argv0) {
   const auto library = load_machine(machine_path, argv0);
   const MachineInfo& mi = library->info();
@@ -387,8 +437,9 @@ void info(const std::string& machine_path, const char* argv0) {
   std::printf("commands:  %s\n", text_or_dash(mi.command_labels));
   std::printf("%d parameters: %d global, %d per track\n\n", layout.parameter_count(),
               mi.global_param_count, mi.track_param_count);
-  std::printf("%3s  %-16s %-5s %6s %6s %8s %8s  %-14s %-14s %-14s\n", "#", "name", "type", "min",
-              "max", "default", "no-value", "default text", "min text", "max text");
+  std::printf("%3s  %-16s %-5s %6s %6s %8s %8s  %-8s  %-14s %-14s %-14s\n", "#", "name", "type",
+              "min", "max", "default", "no-value", "unit", "default text", "min text",
+              "max text");
   std::vector<const ParameterDescriptor*> all;
   for (const auto& p : layout.globals()) all.push_back(&p);
   for (const auto& p : layout.track_params()) all.push_back(&p);
@@ -397,39 +448,52 @@ void info(const std::string& machine_path, const char* argv0) {
       const std::string text = session->describe_value(p->table_index, value);
       return text.empty() ? std::string("-") : text;
     };
-    std::printf("%3d  %-16s %-5s %6d %6d %8d %8d  %-14s %-14s %-14s\n", p->table_index,
+    const Parameter* model = model_of(*p);
+    std::printf("%3d  %-16s %-5s %6d %6d %8d %8d  %-8s  %-14s %-14s %-14s\n", p->table_index,
                 p->name.c_str(), type_name(p->type), p->min_value, p->max_value, p->default_value,
-                p->no_value, shown(p->default_value).c_str(), shown(p->min_value).c_str(),
-                shown(p->max_value).c_str());
+                p->no_value, unit_name(model).c_str(), shown(p->default_value).c_str(),
+                shown(p->min_value).c_str(), shown(p->max_value).c_str());
     if (p->description != p->name) std::printf("%3s  %-16s (%s)\n", "", "", p->description.c_str());
+    if (model != nullptr) std::printf("%3s  %-16s %s\n", "", "", range_in_units(*p, *model).c_str());
   }
 }
 
+// A track parameter's raw value: the parameter model gives the track row no units.
+ValueReading read_track_value(const ParameterDescriptor& param, const std::string& text) {
+  int64_t value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size() ||
+      !param.in_range(value)) {
+    return {0, param.name + " takes raw integers " + std::to_string(param.min_value) + ".." +
+                   std::to_string(param.max_value) + ", found '" + text + "'"};
+  }
+  return {static_cast<int32_t>(value), {}};
+}
+
+// "Filter1Cut 6000: 0.1831 (95.7825 Hz)": the raw value, the machine's display text, and
+// the physical value where the parameter model describes the parameter.
 void describe(const std::string& name, const std::string& value_text,
               const std::string& machine_path, const char* argv0) {
-  int64_t value = 0;
-  const auto read = std::from_chars(value_text.data(), value_text.data() + value_text.size(), value);
-  if (value_text.empty() || read.ec != std::errc() ||
-      read.ptr != value_text.data() + value_text.size()) {
-    fail_usage("describe: VALUE takes a whole number, a raw value such as 16384, not '" +
-               value_text + "'");
-  }
   const auto library = load_machine(machine_path, argv0);
   const ParameterLayout& layout = library->layout();
   const ParameterDescriptor* p = layout.find_global(name);
+  const bool global = p != nullptr;
   if (p == nullptr) p = layout.find_track_param(name);
   if (p == nullptr) fail_input(layout.unknown_global_message(name));
-  if (!p->in_range(value)) {
-    fail_input(p->name + " takes " + std::to_string(p->min_value) + ".." +
-               std::to_string(p->max_value) + ", not " + std::to_string(value));
-  }
+  const ValueReading value =
+      global ? read_parameter_value(*p, value_text) : read_track_value(*p, value_text);
+  if (!value.ok()) fail_input(value.problem);
   auto session = take(MachineSession::open(library, 44100, std::max(1, layout.min_tracks()), 5512));
-  const std::string text = session->describe_value(p->table_index, static_cast<int32_t>(value));
-  if (text.empty()) {
-    std::cerr << "tesslo: the machine gives no display text for " << p->name << "\n";
-  } else {
-    std::cout << text << "\n";
+  const std::string text = session->describe_value(p->table_index, value.raw);
+  std::string line = p->name + " " + std::to_string(value.raw);
+  if (!text.empty()) line += ": " + text;
+  if (const Parameter* model = global ? model_of(*p) : nullptr) {
+    // A choice the machine shows by its name needs it only once.
+    const std::string physical = physical_value(*model, value.raw);
+    if (physical != text) line += " (" + physical + ")";
   }
+  std::cout << line << "\n";
+  if (text.empty()) std::cerr << "tesslo: the machine gives no display text for " << p->name << "\n";
 }
 
 template <typename Command>

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "midi/midi_notes.h"
 #include "plugin/machine_base.h"
 #include "plugin/machine_info.h"
 
@@ -59,8 +60,9 @@ int main(int argc, char** argv) {
   render_command->add_option("--patch", render.patch_path,
                              "A JSON object of parameter names and raw values for the first tick");
   render_command->add_option("--set", render.assignments,
-                             "NAME=VALUE: one raw parameter value for the first tick (repeatable; "
-                             "tesslo info lists names and ranges)");
+                             "NAME=VALUE: one parameter value for the first tick, raw or in the "
+                             "parameter's unit, such as Filter1Cut=1200Hz or Filter1Mode=Bandpass "
+                             "(repeatable; tesslo info lists names, units and ranges)");
   render_command->add_flag("--raw", render.raw,
                            "Keep the machine's DC offset: no 5 Hz high-pass at the output");
   render_command->add_option("--cc-map", render.cc_map_path,
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
                              "(default: all but 10, the General MIDI drums)");
   render_command->add_option("--bend-range", render.bend_range,
                              "MIDI only: semitones of a full pitch bend (default: 2)")
-      ->check(within(0.0, 24.0));
+      ->check(within(0.0, kMaxBendRange));
   render_command->add_option("--machine", render.machine_path, "The machine library to load");
   render_command->add_flag("-q,--quiet", render.quiet, "No progress line and no summary");
 
@@ -90,10 +92,12 @@ int main(int argc, char** argv) {
   std::string describe_value;
   std::string describe_machine;
   CLI::App* describe_command =
-      app.add_subcommand("describe", "Show the machine's display text of one raw value");
+      app.add_subcommand("describe", "Show one value: raw, as the machine shows it, and in its unit");
   describe_command->add_option("name", describe_name, "Parameter name, such as Filter1Cut")
       ->required();
-  describe_command->add_option("value", describe_value, "A raw value in the parameter's range")
+  describe_command->add_option("value", describe_value,
+                               "A raw value or a value in the parameter's unit, such as 16384, "
+                               "1200Hz or Bandpass")
       ->required();
   describe_command->add_option("--machine", describe_machine, "The machine library to load");
 

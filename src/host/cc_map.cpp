@@ -1,31 +1,18 @@
-// Controller maps.
+// Controller maps of a loaded machine, and reading them from JSON.
 #include "host/cc_map.h"
 
 #include <charconv>
 
 #include "host/json_object.h"
-
-int32_t CcMapping::value(uint8_t controller_value) const {
-  const int64_t span = int64_t{high} - low;
-  const int64_t scaled = int64_t{controller_value} * span;
-  // Rounded to the nearest raw value, halves away from zero.
-  const int64_t step = scaled >= 0 ? (scaled + 63) / 127 : -((-scaled + 63) / 127);
-  return static_cast<int32_t>(low + step);
-}
+#include "host/song.h"
 
 CcMap default_cc_map(const ParameterLayout& layout) {
-  constexpr std::pair<int, std::string_view> kDefaults[] = {
-      {1, "Osc1Shape"}, {71, "Filter1Emph"}, {72, "Release"},
-      {73, "Attack"},   {74, "Filter1Cut"},  {75, "Decay"},
-  };
-  CcMap map;
-  for (const auto& [controller, name] : kDefaults) {
-    if (const ParameterDescriptor* p = layout.find_global(name)) {
-      map[static_cast<size_t>(controller)] =
-          CcMapping{static_cast<int32_t>(p - layout.globals().data()), p->min_value, p->max_value};
-    }
-  }
-  return map;
+  return default_cc_map([&](std::string_view name) -> std::optional<ControlledParameter> {
+    const ParameterDescriptor* p = layout.find_global(name);
+    if (p == nullptr) return std::nullopt;
+    return ControlledParameter{static_cast<int32_t>(p - layout.globals().data()), p->min_value,
+                               p->max_value};
+  });
 }
 
 Outcome<CcMap> parse_cc_map(std::string_view text, std::string_view source,

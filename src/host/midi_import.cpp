@@ -7,8 +7,8 @@
 #include <map>
 #include <new>
 
-#include "host/midi_notes.h"
-#include "host/note_allocator.h"
+#include "midi/midi_notes.h"
+#include "midi/note_allocator.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
     auto place = [&](int32_t track, uint64_t tick, uint8_t delay, uint8_t note,
                      uint8_t velocity) {
       TrackState& s = state[static_cast<size_t>(track)];
-      const bool is_end = note == 255;
+      const bool is_end = note == kNoteEnd;
       if (s.last_tick >= 0 && static_cast<uint64_t>(s.last_tick) >= tick) {
         if (s.last_is_end && !is_end) {
           // A new note in the row of a note end: the note replaces it.
@@ -134,7 +134,7 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
         }
         case MidiEvent::Kind::NoteOff: {
           const int32_t track = allocator.note_off(key_id);
-          if (track >= 0) place(track, tick, delay, 255, 255);
+          if (track >= 0) place(track, tick, delay, kNoteEnd, kKeepVelocity);
           break;
         }
         case MidiEvent::Kind::Controller: {

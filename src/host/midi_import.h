@@ -12,8 +12,9 @@
 #include "host/diagnostic.h"
 #include "host/midi_file.h"
 #include "host/parameter_layout.h"
-#include "host/pitch_scale.h"
 #include "host/song.h"
+#include "midi/midi_notes.h"
+#include "midi/pitch_scale.h"
 
 // A parameter that pitch bends move: the machine has no bend of its own, so a bend moves
 // its oscillator pitch parameters to the raw value nearest the bent pitch.
@@ -28,10 +29,6 @@ struct BendTarget {
 inline constexpr int kDrumChannel = 9;
 inline constexpr std::bitset<16> kDefaultMidiChannels{0xFFFFu & ~(1u << kDrumChannel)};
 
-// The widest bend range taken, in semitones; the machine's own pitch range is narrower
-// (see BendTarget), but a file made for a wide range still bends right up to it.
-inline constexpr double kMaxBendRange = 24.0;
-
 struct MidiImportOptions {
   // Host ticks per quarter note. The time of an event inside its tick becomes the row's
   // delay (1/128 of a tick), so at 120 beats per minute and 16 ticks a beat an event is
@@ -40,11 +37,11 @@ struct MidiImportOptions {
   int32_t track_count = 0;  // 0 takes the machine's greatest track count
   CcMap cc_map;
   std::bitset<16> channels = kDefaultMidiChannels;  // bit c plays MIDI channel c + 1
-  double bend_range = 2.0;                          // semitones of a full bend, 0..24
+  double bend_range = kDefaultBendRange;            // semitones of a full bend, 0..24
   std::vector<BendTarget> bend_targets;             // none: bends are not played
 };
 
-// Notes are given tracks by a NoteAllocator; note-offs become note ends (255); MIDI
+// Notes are given tracks by a NoteAllocator; note-offs become note ends (kNoteEnd); MIDI
 // velocity 1..127 becomes 1..128; controllers in the map become parameter changes; the
 // tempo map sets the length of each tick. A track takes one event per tick: an event that
 // finds its track's row taken moves to the next tick, without delay (a note-on replaces a

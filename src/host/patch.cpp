@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/json_object.h"
+#include "host/parameter_value.h"
 
 namespace {
 
@@ -52,20 +53,13 @@ Outcome<ParameterChange> parse_assignment(std::string_view text, std::string_vie
                                           const ParameterLayout& layout) {
   const size_t eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0) {
-    return diagnostic_in(source, "expected NAME=VALUE such as Filter1Cut=12000, found '" +
-                                     std::string(text) + "'");
+    return diagnostic_in(source, "expected NAME=VALUE such as Filter1Cut=12000 or "
+                                 "Filter1Cut=1200Hz, found '" + std::string(text) + "'");
   }
   const std::string_view name = text.substr(0, eq);
-  const std::string_view value_text = text.substr(eq + 1);
   const ParameterDescriptor* p = layout.find_global(name);
   if (p == nullptr) return diagnostic_in(source, layout.unknown_global_message(name));
-  int64_t value = 0;
-  const auto result =
-      std::from_chars(value_text.data(), value_text.data() + value_text.size(), value);
-  if (value_text.empty() || result.ec != std::errc() ||
-      result.ptr != value_text.data() + value_text.size() || !p->in_range(value)) {
-    return diagnostic_in(source, p->name + " takes " + range_text(*p) + ", found '" +
-                                     std::string(value_text) + "'");
-  }
-  return ParameterChange{global_index(layout, p), static_cast<int32_t>(value)};
+  const ValueReading value = read_parameter_value(*p, text.substr(eq + 1));
+  if (!value.ok()) return diagnostic_in(source, value.problem);
+  return ParameterChange{global_index(layout, p), value.raw};
 }

@@ -13,6 +13,7 @@
 Outcome<std::vector<ParameterChange>> parse_patch(std::string_view text, std::string_view source,
                                                   const ParameterLayout& layout);
 
-// One "NAME=VALUE" such as "Filter1Cut=12000".
+// One "NAME=VALUE", the value raw or in the parameter's unit, as read_parameter_value
+// reads it: "Filter1Cut=12000", "Filter1Cut=1200Hz", "Filter1Mode=Bandpass".
 Outcome<ParameterChange> parse_assignment(std::string_view text, std::string_view source,
                                           const ParameterLayout& layout);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/tick_clock.h"
+#include "plugin/machine_base.h"
 
 // Bounds that keep hostile inputs from asking for unbounded time or memory.
 inline constexpr double kMaxSongSeconds = 3600.0;
@@ -14,12 +15,12 @@ inline constexpr uint64_t kMaxSongTicks = 10'000'000;
 inline constexpr size_t kMaxInputBytes = 64u << 20;
 
 // A track row that carries a note. Rows without one are not stored: the host writes
-// note 0, velocity 255 and delay 0 for them.
+// each track parameter's no-value for them (note 0, velocity 255, delay 0).
 struct TrackCell {
   int32_t track = 0;
-  uint8_t note = 0;        // octave << 4 | semitone 1..12, or 255 to end the note
-  uint8_t velocity = 255;  // 0..128, 255 keeps the track's velocity
-  uint8_t delay = 0;       // 0..127 of a tick
+  uint8_t note = 0;                  // octave << 4 | semitone 1..12, or kNoteEnd
+  uint8_t velocity = kKeepVelocity;  // 0..128, or kKeepVelocity
+  uint8_t delay = 0;                 // 0..127 of a tick
 };
 
 // A raw value for a global parameter, by its index among the globals.

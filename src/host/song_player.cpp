@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "host/settling.h"
+#include "playback/settling.h"
 
 namespace {
 

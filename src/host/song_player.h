@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "host/dc_blocker.h"
 #include "host/diagnostic.h"
 #include "host/machine_session.h"
-#include "host/output_gain.h"
 #include "host/song.h"
 #include "host/tick_clock.h"
+#include "playback/dc_blocker.h"
+#include "playback/output_gain.h"
 
 struct PlaySettings {
   int32_t sample_rate = 44100;

@@ -7,6 +7,8 @@
 #include <map>
 #include <new>
 
+#include "host/parameter_value.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 12> kSemitoneNames = {
@@ -249,16 +251,15 @@ void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t 
     const Token& t = tokens[i];
     const size_t eq = t.text.find('=');
     if (eq == std::string_view::npos || eq == 0) {
-      fail(t.column, "expected a parameter value such as Filter1Cut=12000, found " +
-                         quoted(t.text));
+      fail(t.column, "expected a parameter value such as Filter1Cut=12000 or Filter1Cut=1200Hz, "
+                     "found " + quoted(t.text));
     }
     const std::string_view name = t.text.substr(0, eq);
     const ParameterDescriptor* p = layout_.find_global(name);
     if (p == nullptr) fail(t.column, layout_.unknown_global_message(name));
-    const std::string_view value_text = t.text.substr(eq + 1);
-    const Token value_token{value_text, t.column + static_cast<int64_t>(eq) + 1};
-    const int64_t value = number(value_token, value_text, p->min_value, p->max_value,
-                                 "a value of " + p->name + " in");
+    // A raw value or a value in the parameter's unit, written without blanks in a song.
+    const ValueReading value = read_parameter_value(*p, t.text.substr(eq + 1));
+    if (!value.ok()) fail(t.column + static_cast<int64_t>(eq) + 1, value.problem);
     const auto param = static_cast<int32_t>(&*p - layout_.globals().data());
     for (const auto& [earlier, column] : in_this_line) {
       if (earlier == param) {
@@ -274,7 +275,7 @@ void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t 
       }
     }
     in_this_line.emplace_back(param, t.column);
-    changes.push_back({param, static_cast<int32_t>(value)});
+    changes.push_back({param, value.raw});
   }
   if (set_line) {
     for (const auto& [param, column] : in_this_line) set_at_[param] = {line_number_, column};
@@ -291,7 +292,7 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
     return std::nullopt;
   }
   if (first.text == "off") {
-    cell.note = 255;
+    cell.note = kNoteEnd;
   } else {
     const uint8_t note = note_byte_from_name(first.text);
     if (note == 0 || note < fields_.note->min_value || note > fields_.note->max_value) {

@@ -4,19 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/midi_import.h"
-#include "host/midi_notes.h"
-#include "host/parameter_layout.h"
-#include "host/settling.h"
 #include "lv2/control_port.h"
 #include "params/param_index.h"
+#include "params/parameters.h"
+#include "playback/settling.h"
 #include "plugin/parameter_table.h"
 
 namespace {
 
-constexpr uint8_t kNoteEnd = 255;
 constexpr float kFullScaleStep = 1.0f / 32768.0f;  // the machine's units are 16-bit steps
-constexpr uint8_t kKeepVelocity = 255;
 
 constexpr uint8_t kSustainPedal = 64;
 constexpr uint8_t kAllSoundOff = 120;
@@ -26,8 +22,11 @@ constexpr uint8_t kAllNotesOff = 123;
 uint32_t key_of(uint8_t channel, uint8_t number) { return uint32_t{channel} * 128 + number; }
 
 CcMap default_controllers() {
-  const auto layout = ParameterLayout::from_info(machine_info(), "zu tesslo");
-  return layout ? default_cc_map(layout.value()) : CcMap{};
+  return default_cc_map([](std::string_view name) -> std::optional<ControlledParameter> {
+    const Parameter* p = find_parameter(name);
+    if (p == nullptr || p->block != ParamBlock::kGlobal) return std::nullopt;
+    return ControlledParameter{parameter_index(*p), p->min_value, p->max_value};
+  });
 }
 
 void write_raw(uint8_t* block, int32_t param, int32_t value) {
@@ -37,12 +36,9 @@ void write_raw(uint8_t* block, int32_t param, int32_t value) {
 // A pitch parameter's scale from the engine's own curve, as its port shows it in
 // semitones: the values the machine's display texts round to four decimals.
 std::shared_ptr<const PitchScale> pitch_scale(int32_t param) {
-  const ParameterInfo& info = kParameters[param];
-  ParameterDescriptor descriptor;
-  descriptor.min_value = info.min_value;
-  descriptor.max_value = info.max_value;
   const ControlPort port = control_port(param);
-  return PitchScale::from_curve(descriptor, [&](int32_t raw) { return port_value(port, raw); });
+  return PitchScale::from_curve({port.descriptor->min_value, port.descriptor->max_value},
+                                [&](int32_t raw) { return port_value(port, raw); });
 }
 
 }  // namespace
@@ -111,7 +107,8 @@ void LiveSession::set_dc_filter(bool on) {
 }
 
 void LiveSession::set_bend_range(double semitones) {
-  const double range = std::isnan(semitones) ? 2.0 : std::clamp(semitones, 0.0, kMaxBendRange);
+  const double range =
+      std::isnan(semitones) ? kDefaultBendRange : std::clamp(semitones, 0.0, kMaxBendRange);
   if (range == bend_range_) return;
   bend_range_ = range;
   bend_pitches();

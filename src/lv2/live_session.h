@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/cc_map.h"
-#include "host/dc_blocker.h"
-#include "host/note_allocator.h"
-#include "host/output_gain.h"
-#include "host/pitch_scale.h"
+#include "midi/cc_map.h"
+#include "midi/midi_notes.h"
+#include "midi/note_allocator.h"
+#include "midi/pitch_scale.h"
+#include "playback/dc_blocker.h"
+#include "playback/output_gain.h"
 #include "plugin/machine.h"
 #include "plugin/parameter_table.h"
 #include "wavesynth/table_block_pool.h"
@@ -112,8 +113,8 @@ class LiveSession {
   // raw value nearest the bent pitch on the machine's own curve.
   std::shared_ptr<const PitchScale> osc1_pitch_scale_;
   std::shared_ptr<const PitchScale> osc2_pitch_scale_;
-  double bend_range_ = 2.0;
-  int32_t bend_ = 8192;  // the latest 14-bit bend of any channel; 8192 is none
+  double bend_range_ = kDefaultBendRange;
+  int32_t bend_ = kBendCentre;  // the latest 14-bit bend of any channel
 
   // Volume (CC 7) and expression (CC 11) of any channel, as an output gain.
   uint8_t volume_ = 127;

@@ -17,5 +17,3 @@ inline constexpr uint32_t kLatencyPort = kFirstControlPort + kGlobalParamCount;
 inline constexpr uint32_t kDcFilterPort = kLatencyPort + 1;   // toggle: the 5 Hz high-pass
 inline constexpr uint32_t kBendRangePort = kLatencyPort + 2;  // semitones of a full bend
 inline constexpr uint32_t kPortCount = kLatencyPort + 3;
-
-inline constexpr float kDefaultBendRange = 2.0f;

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "host/midi_import.h"
 #include "lv2/control_port.h"
 #include "lv2/live_session.h"
 #include "lv2/plugin_ports.h"
+#include "midi/midi_notes.h"
 #include "params/parameters.h"
 
 namespace {

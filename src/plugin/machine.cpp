@@ -159,6 +159,10 @@ bool Machine::render_voices_alone(float* chunk, int32_t count) {
   return written;
 }
 
+// The voice's own note end, and the velocity's no-value in the table, are the host's.
+static_assert(Voice::kNoteOff == kNoteEnd);
+static_assert(parameter(kVelocity).no_value == kKeepVelocity);
+
 void Machine::stop() {
   update_timing();
   for (int32_t i = 0; i < track_count_; ++i) {

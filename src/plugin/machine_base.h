@@ -10,6 +10,11 @@ inline constexpr std::size_t kGlobalParamsSize = 57;
 inline constexpr std::size_t kTrackParamsSize = 3;
 inline constexpr int32_t kMaxTracks = 16;
 
+// A track row's note byte of 0 carries no note, and one of kNoteEnd ends the track's note
+// (its release begins); a velocity of kKeepVelocity keeps the velocity the track has.
+inline constexpr uint8_t kNoteEnd = 255;
+inline constexpr uint8_t kKeepVelocity = 255;
+
 // The host's timing record; the machine reads only these two fields.
 struct TimingInfo {
   int32_t host_field_a;

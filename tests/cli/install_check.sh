@@ -38,7 +38,7 @@ info=$("$prefix/release/bin/tesslo" info) || fail "the installed tesslo cannot r
 grep -q "^library: *$prefix/release/lib/libzu_tesslo.so\$" <<<"$info" ||
   fail "the installed tesslo did not load the installed library: $(grep '^library' <<<"$info")"
 text=$("$prefix/release/bin/tesslo" describe Filter1Cut 16384) || fail "describe failed"
-[ "$text" = "0.5000" ] || fail "describe gave '$text'"
+[ "$text" = "Filter1Cut 16384: 0.5000 (714.212 Hz)" ] || fail "describe gave '$text'"
 
 # Stripping belongs to release builds: the same tree installed as it was built keeps symbols.
 cmake --install "$build" --prefix "$prefix/as-built" --config RelWithDebInfo >/dev/null ||

@@ -13,8 +13,8 @@
 
 #include "../host/smf_builder.h"
 #include "../host/tone_measure.h"
-#include "host/dc_blocker.h"
 #include "host/machine_library.h"
+#include "playback/dc_blocker.h"
 #include "tesslo_helpers.h"
 
 namespace {
@@ -187,6 +187,36 @@ TEST(TessloRender, FirstNoteSoundsLikeTheSameNoteLaterOnBecauseTheSongsValuesAre
   const double second_level = rms(audio.samples, second, second + window);
   EXPECT_GT(first_level, 0.01);
   EXPECT_NEAR(20 * std::log10(first_level / second_level), 0.0, 0.5);
+}
+
+TEST(TessloRender, ValuesInUnitsRenderSampleForSampleAsTheirRawValues) {
+  // The raw values from the curves: the cutoff 30 Hz x (17000 / 30)^(raw / 32767), an
+  // envelope time 0.1 ms x 100000^(1.08 raw / 127), a mix raw / 32768, a pitch -12 st at 0.
+  const auto cutoff = [](double hz) {
+    return std::to_string(std::lround(32767.0 * std::log(hz / 30.0) / std::log(17000.0 / 30.0)));
+  };
+  const std::string attack_40ms =
+      std::to_string(std::lround(std::log(400.0) / std::log(100000.0) * 127.0 / 1.08));
+  const auto text = [](const std::string& set, const std::string& first, const std::string& later) {
+    return song(2, "A-3 | E-4 | " + first + "\n" + empty_rows(3, "--- | ---") + "--- | --- | " +
+                       later + "\n" + empty_rows(3, "--- | ---") + "off | off\n" +
+                       empty_rows(3, "--- | ---"),
+                "set " + set + "\n");
+  };
+  const Audio raw = render_song(
+      "units_raw",
+      text("Osc1Mode=1 Osc1Mix=16384 Attack=" + attack_40ms + " Filter1Emph=16384",
+           "Filter1Cut=" + cutoff(800.0), "Filter1Cut=" + cutoff(5000.0) + " Osc2Pitch=0"),
+      {"--set", "Filter1Mode=1", "--set", "Osc2Mix=16384"});
+  const Audio in_units = render_song(
+      "units",
+      text("Osc1Mode=Pulse Osc1Mix=-6.0206dB Attack=40ms Filter1Emph=0.5", "Filter1Cut=800Hz",
+           "Filter1Cut=5000Hz Osc2Pitch=-12st"),
+      {"--set", "Filter1Mode=Bandpass", "--set", "Osc2Mix=-6.0206 dB"});
+  const Audio plain = render_song("units_none", text("Osc1Mix=32767", "", ""));
+  ASSERT_EQ(raw.samples.size(), 66150u);  // 12 ticks
+  EXPECT_TRUE(in_units.samples == raw.samples);
+  EXPECT_FALSE(plain.samples == raw.samples);  // the values change the sound
 }
 
 TEST(TessloRender, BlockOptionChangesNoByteOfTheOutput) {
@@ -488,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"m.json", "{\"200\": \"Osc1Shape\"}"}},
                  {"s.mid", "--cc-map", "m.json"}, "m.json:1:2: expected a controller number"},
         BadInput{"Set", {{"s.txt", kGoodSong}}, {"s.txt", "--set", "Filter1Cut=99999"},
-                 "--set: Filter1Cut takes 0..32767, found '99999'"},
+                 "--set: Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '99999'"},
         BadInput{"MissingSong", {}, {"missing.txt"}, "missing.txt: cannot open"},
         BadInput{"MissingMachine", {}, {"--machine", "none.so"}, "none.so: cannot load the library"},
         BadInput{"OutputDirectoryMissing", {}, {"-o", "no/such/out.wav"},
@@ -507,7 +537,6 @@ TEST(TessloUsage, UsageErrorsExitWithOneAndWriteNothing) {
       {"render", "-o", "out.wav", "--tracks", "17"},
       {"render", "-o", "out.wav", "--bend-range", "25"},
       {"describe", "Osc1Mode"},
-      {"describe", "Osc1Mode", "one"},
   };
   const fs::path dir = fresh_directory("usage");
   for (const auto& c : cases) {
@@ -541,9 +570,55 @@ TEST(TessloInfo, ListsEveryParameterOfTheMachine) {
     }
   }
   EXPECT_EQ(listed, 41);
+  // Each parameter's unit comes from the parameter model; the track row has none.
+  const std::pair<const char*, const char*> units[] = {
+      {"Osc1Mode", "choice"}, {"Osc1Shape", "number"},       {"Osc1Shift", "harmonic"},
+      {"Osc2Pitch", "st"},    {"Osc2DblPitchLin", "Hz"},     {"Attack", "ms"},
+      {"Osc1Mix", "dB"},      {"Sustain", "dB"},             {"FilterSustain", "factor"},
+      {"Filter1Cut", "Hz"},   {"Filter1KeyTrack", "factor"}, {"Velocity", "-"},
+  };
+  for (const auto& [name, unit] : units) {
+    const std::regex row(std::string("\\d+  ") + name + " +(note|byte|word) +\\d+ +\\d+ +\\d+ +\\d+  " +
+                         unit + " ");
+    EXPECT_TRUE(std::regex_search(run.out, row)) << name << " in " << unit;
+  }
+  // Under each described parameter, its range in its unit and its default, or its choices.
+  for (const char* range : {"Filter1Cut .*\n +30 Hz\\.\\.17000 Hz, default 17000 Hz, logarithmic\n",
+                            "Osc2Pitch .*\n +-12 st\\.\\.\\+12 st, default 0 st\n",
+                            "Osc1Shape .*\n +0\\.0\\.\\.1\\.0, default 0\\.0\n",
+                            "Filter1Mode .*\n +Lowpass 0, Bandpass 1, Highpass 2\n"}) {
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(range))) << range;
+  }
   // The display texts come from the machine: Osc1Pitch shows its default and its ends.
   EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(Osc1Pitch .*\+0\.0000 st +-12\.0000 st +\+12\.0000 st)")))
       << run.out;
+}
+
+TEST(TessloInfo, AnotherMachineHasUnitsOnlyWhereTheParameterModelDescribesItsParameter) {
+  // Its Filter1Mode has the model's range, its Filter1Cut runs 0..16383 and Level is its own.
+  const std::string machine = "--machine=" FAKE_MODEL_NAMES_MACHINE;
+  const fs::path dir = fresh_directory("other_machine");
+  const TessloRun info = run_tesslo({"info", machine}, dir);
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Filter1Mode +byte .* choice )"))) << info.out;
+  EXPECT_NE(info.out.find("Lowpass 0, Bandpass 1, Highpass 2"), std::string::npos) << info.out;
+  EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Filter1Cut +word +0 +16383 +16383 +65535  - )")))
+      << info.out;
+  EXPECT_EQ(info.out.find(" Hz"), std::string::npos) << info.out;
+
+  const TessloRun mode = run_tesslo({"describe", "Filter1Mode", "Bandpass", machine}, dir);
+  EXPECT_EQ(mode.exit_code, 0) << mode.err;
+  EXPECT_EQ(mode.out, "Filter1Mode 1: other (Bandpass)\n");  // the fake's text, the model's name
+  const TessloRun cut = run_tesslo({"describe", "Filter1Cut", "1200Hz", machine}, dir);
+  EXPECT_EQ(cut.exit_code, 2);
+  EXPECT_NE(cut.err.find("Filter1Cut takes raw integers 0..16383, found '1200Hz'"), std::string::npos)
+      << cut.err;
+  const TessloRun set = run_tesslo(
+      {"render", "-o", "out.wav", "--set", "Filter1Cut=1200Hz", machine}, dir);
+  EXPECT_EQ(set.exit_code, 2);
+  EXPECT_NE(set.err.find("--set: Filter1Cut takes raw integers 0..16383"), std::string::npos)
+      << set.err;
+  EXPECT_TRUE(files_in(dir).empty());
 }
 
 TEST(TessloInfo, FindsTheMachineInTheBuildTreeWithoutMachineOption) {
@@ -552,17 +627,34 @@ TEST(TessloInfo, FindsTheMachineInTheBuildTreeWithoutMachineOption) {
   EXPECT_NE(run.out.find("zu tesslo"), std::string::npos);
 }
 
-TEST(TessloDescribe, ShowsTheMachinesTextOrRefusesTheValue) {
+TEST(TessloDescribe, ShowsRawValueMachinesTextAndPhysicalValueOrRefusesTheValue) {
   struct Case {
     std::vector<std::string> args;
     int exit_code;
     const char* text;  // in standard output, or in standard error when the exit code is 2
   };
   const Case cases[] = {
-      {{"Osc1Pitch", "8192"}, 0, "-6.0000 st\n"},
-      {{"Filter1Mode", "2"}, 0, "Highpass\n"},
-      {{"Attack", "64"}, 0, "52.633 ms\n"},
-      {{"Filter1Cut", "40000"}, 2, "Filter1Cut takes 0..32767, not 40000"},
+      {{"Filter1Cut", "6000"}, 0, "Filter1Cut 6000: 0.1831 (95.7825 Hz)\n"},
+      {{"Filter1Cut", "1200Hz"}, 0, "Filter1Cut 19066: 0.5819 (1200.02 Hz)\n"},
+      {{"Osc1Pitch", "8192"}, 0, "Osc1Pitch 8192: -6.0000 st (-6 st)\n"},
+      {{"Osc1Pitch", "-6st"}, 0, "Osc1Pitch 8192: -6.0000 st (-6 st)\n"},
+      {{"Osc2Pitch", "+7st"}, 0, "Osc2Pitch 25449: +6.9997 st (+6.99969 st)\n"},
+      {{"Attack", "64"}, 0, "Attack 64: 52.633 ms (52.6332 ms)\n"},
+      {{"Attack", "15ms"}, 0, "Attack 51: 14.740 ms (14.7402 ms)\n"},
+      {{"Osc1Mix", "-6.0206dB"}, 0, "Osc1Mix 16384: -6.021 dB (-6.0206 dB)\n"},
+      {{"Osc1Shift", "3harmonic"}, 0, "Osc1Shift 4369: 3.0000 (3.00003 harmonic)\n"},
+      {{"Osc1Shape", "0.5"}, 0, "Osc1Shape 16384: 0.5000 (0.500015)\n"},
+      // The machine shows a filter mode by its name, a wave by its picture.
+      {{"Filter1Mode", "2"}, 0, "Filter1Mode 2: Highpass\n"},
+      {{"Filter1Mode", "Bandpass"}, 0, "Filter1Mode 1: Bandpass\n"},
+      {{"Osc1Mode", "Pulse"}, 0, "Osc1Mode 1: ^_^_ (Pulse)\n"},
+      // The track row has raw values and no display texts.
+      {{"Velocity", "100"}, 0, "Velocity 100\n"},
+      {{"Filter1Cut", "40000"}, 2, "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '40000'"},
+      {{"Filter1Cut", "20000Hz"}, 2, "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '20000Hz'"},
+      {{"Filter1Cut", "1200st"}, 2, "Filter1Cut is written in Hz"},
+      {{"Osc1Mode", "one"}, 2, "Osc1Mode takes Ramp or Pulse (raw 0..1), found 'one'"},
+      {{"Velocity", "loud"}, 2, "Velocity takes raw integers 0..128, found 'loud'"},
       {{"Filter1Cutoff", "1"}, 2, "unknown parameter 'Filter1Cutoff'"},
   };
   const fs::path dir = fresh_directory("describe");

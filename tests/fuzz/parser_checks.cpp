@@ -19,8 +19,6 @@ namespace {
 constexpr std::string_view kSongSource = "fuzz.song";
 constexpr std::string_view kMidiSource = "fuzz.mid";
 constexpr std::string_view kPatchSource = "fuzz.json";
-constexpr uint8_t kNoteEnd = 255;
-constexpr uint8_t kNoVelocity = 255;
 
 // The layout the host reads from this machine's own description.
 const ParameterLayout& host_layout() {
@@ -93,7 +91,7 @@ std::string check_song(const Song& song, const ParameterLayout& layout) {
         const int semitone = cell.note & 15;
         const bool note = cell.note == kNoteEnd || (semitone >= 1 && semitone <= 12 && (cell.note >> 4) <= 9);
         if (cell.track < 0 || cell.track >= song.track_count || !note ||
-            (cell.velocity > 128 && cell.velocity != kNoVelocity) || cell.delay > 127) {
+            (cell.velocity > 128 && cell.velocity != kKeepVelocity) || cell.delay > 127) {
           return "a cell of track " + std::to_string(cell.track) + " with note " + std::to_string(cell.note) +
                  ", velocity " + std::to_string(cell.velocity) + ", delay " + std::to_string(cell.delay);
         }

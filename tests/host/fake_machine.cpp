@@ -20,12 +20,16 @@ enum Variant {
   kBadType,
   kMinAboveMax,
   kDefaultOutOfRange,
+  // Index 7 is the variant without CreateMachine, which is otherwise the right one.
+  kModelNames = 8,  // parameters named as the parameter model's, one of them with its range
 };
 constexpr Variant kVariant = static_cast<Variant>(FAKE_VARIANT);
 
 constexpr int32_t kNote = 0, kByte = 2, kWord = 3;
 
-const ParameterInfo kMode = {kByte, "Mode", "Mode", 0, 2, 255, 2, 1};
+// Named after the model's parameters: Filter1Mode has the model's range, Filter1Cut not.
+const ParameterInfo kMode = {kByte, kVariant == kModelNames ? "Filter1Mode" : "Mode", "Mode",
+                             0, 2, 255, 2, 1};
 const ParameterInfo kLevel = {kVariant == kBadType ? 1 : kWord,
                               "Level",
                               "Level",
@@ -34,8 +38,16 @@ const ParameterInfo kLevel = {kVariant == kBadType ? 1 : kWord,
                               65535,
                               2,
                               1000};
-const ParameterInfo kCut = {kWord, "Cut", "Cut", 0, 32767, 65535, 2,
-                            kVariant == kDefaultOutOfRange ? 40000 : 32767};
+const ParameterInfo kCut = {kWord,
+                            kVariant == kModelNames ? "Filter1Cut" : "Cut",
+                            "Cut",
+                            0,
+                            kVariant == kModelNames ? 16383 : 32767,
+                            65535,
+                            2,
+                            kVariant == kDefaultOutOfRange ? 40000
+                            : kVariant == kModelNames      ? 16383
+                                                           : 32767};
 const ParameterInfo kNoteParam = {kNote, "Note", "Note", 1, 156, 0, 0, 0};
 const ParameterInfo kVelocity = {kByte, "Velocity", "Note velocity", 0, 128, 255, 0, 128};
 const ParameterInfo kDelay = {kByte, "Delay", "Trigger delay", 0, 127, 0, 0, 0};

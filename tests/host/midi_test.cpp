@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "host/midi_import.h"
-#include "host/midi_notes.h"
-#include "host/smf_builder.h"
 #include "host/real_machine.h"
+#include "host/smf_builder.h"
+#include "midi/midi_notes.h"
 
 namespace {
 

@@ -66,8 +66,11 @@ TEST(Assignment, ReadsNameEqualsValueAndRefusesTheRest) {
   EXPECT_EQ(good.value().value, 20000);
   const std::pair<const char*, const char*> bad[] = {
       {"Osc2Mix", "expected NAME=VALUE"},        {"=3", "expected NAME=VALUE"},
-      {"Osc2Mix=", "takes 0..32767"},            {"Osc2Mix=x1", "takes 0..32767"},
-      {"Osc2Mix=40000", "takes 0..32767"},       {"Osc2Mixx=1", "did you mean Osc2Mix"},
+      {"Osc2Mix=", "(raw 0..32767), found nothing"},
+      {"Osc2Mix=x1", "(raw 0..32767), found 'x1'"},
+      {"Osc2Mix=40000", "Osc2Mix takes -inf dB..-0.0003 dB (raw 0..32767), found '40000'"},
+      {"Osc2Mix=1Hz", "Osc2Mix is written in dB"},
+      {"Osc2Mixx=1", "did you mean Osc2Mix"},
   };
   for (const auto& [text, message] : bad) {
     auto result = parse_assignment(text, "--set", real_layout());

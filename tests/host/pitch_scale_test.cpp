@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "host/pitch_scale.h"
 #include "host/real_machine.h"
+#include "midi/pitch_scale.h"
 
 namespace {
 
@@ -56,9 +56,7 @@ TEST(PitchScale, NoBendKeepsTheValueAndABendPastAnEndStopsThere) {
 }
 
 TEST(PitchScale, IsRefusedWhenTheTextsAreNotSemitonesOrFallAsTheValueRises) {
-  ParameterDescriptor p;
-  p.min_value = 0;
-  p.max_value = 10;
+  const PitchScale::Range p{0, 10};
   EXPECT_EQ(PitchScale::from_display(p, [](int32_t) { return std::string("0.5000"); }), nullptr);
   EXPECT_EQ(PitchScale::from_display(p, [](int32_t raw) { return std::to_string(-raw) + " st"; }),
             nullptr);

@@ -5,7 +5,7 @@
 
 #include "host/machine_library.h"
 #include "host/machine_session.h"
-#include "host/pitch_scale.h"
+#include "midi/pitch_scale.h"
 
 inline std::shared_ptr<const MachineLibrary> real_library() {
   static const std::shared_ptr<MachineLibrary> library = [] {
@@ -39,6 +39,7 @@ inline std::shared_ptr<const PitchScale> real_pitch_scale(const char* name) {
     ADD_FAILURE() << "no machine session or no parameter " << name;
     return nullptr;
   }
-  return PitchScale::from_display(
-      *p, [&](int32_t raw) { return session.value()->describe_value(p->table_index, raw); });
+  return PitchScale::from_display({p->min_value, p->max_value}, [&](int32_t raw) {
+    return session.value()->describe_value(p->table_index, raw);
+  });
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/fake_machine.h"
-#include "host/settling.h"
 #include "host/song_player.h"
 #include "host/song_text.h"
+#include "playback/settling.h"
 
 namespace {
 

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"UnknownParameter", with_pattern("C-4 | --- | Filter1Cutt=100\n"), 5, 13,
                   "unknown parameter 'Filter1Cutt' (did you mean Filter1Cut?)"},
         Malformed{"ValueOutOfRange", with_pattern("--- | --- | Filter1Cut=40000\n"), 5, 24,
-                  "Filter1Cut in 0..32767, found '40000'"},
+                  "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '40000'"},
         Malformed{"TrackParameterAsGlobal", with_pattern("--- | --- | Note=5\n"), 5, 13,
                   "track parameter"},
         Malformed{"ParameterTwiceInARow",
@@ -193,19 +193,24 @@ TEST(SongText, AWrongPatternLineStillReadsItsRowsAsRows) {
   EXPECT_TRUE(song.error().also.empty()) << song.error().also.front().text();
 }
 
-TEST(SongText, DocumentedExampleReads) {
+TEST(SongText, DocumentedExamplesRead) {
   std::ifstream doc(SONG_FORMAT_DOC);
   ASSERT_TRUE(doc) << SONG_FORMAT_DOC;
   std::stringstream text;
   text << doc.rdbuf();
   const std::string all = text.str();
   const std::string open = "```song\n";
-  const size_t begin = all.find(open);
-  ASSERT_NE(begin, std::string::npos) << "no ```song block";
-  const size_t end = all.find("```", begin + open.size());
-  auto song = parse(all.substr(begin + open.size(), end - begin - open.size()));
-  ASSERT_TRUE(song) << song.error().text();
-  EXPECT_GT(song.value().tick_count, 0u);
+  int examples = 0;
+  for (size_t begin = all.find(open); begin != std::string::npos;
+       begin = all.find(open, begin + open.size())) {
+    const size_t end = all.find("```", begin + open.size());
+    ASSERT_NE(end, std::string::npos) << "a ```song block without its end";
+    auto song = parse(all.substr(begin + open.size(), end - begin - open.size()));
+    ASSERT_TRUE(song) << "example " << examples + 1 << ": " << song.error().text();
+    EXPECT_GT(song.value().tick_count, 0u);
+    ++examples;
+  }
+  EXPECT_GE(examples, 2) << "the example at the top and the one in units";
 }
 
 }  // namespace

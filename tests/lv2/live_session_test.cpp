@@ -271,9 +271,7 @@ TEST(LiveSession, SettlingPutsEveryValueInForceBeforeTheFirstNote) {
 TEST(LiveSession, PitchBendWritesBothOscillatorPitchesBentOnItsTick) {
   // The scales the session bends on: the pitch curve as the ports show it.
   auto scale_of = [](int32_t param) {
-    ParameterDescriptor d;
-    d.min_value = kParameters[param].min_value;
-    d.max_value = kParameters[param].max_value;
+    const PitchScale::Range d{kParameters[param].min_value, kParameters[param].max_value};
     return PitchScale::from_curve(d, [&](int32_t v) { return port_value(control_port(param), v); });
   };
   const auto osc1 = scale_of(kOsc1Pitch), osc2 = scale_of(kOsc2Pitch);
@@ -310,9 +308,7 @@ TEST(LiveSession, BendsOnTheSamePitchesAsOurHostReadsFromTheMachinesTexts) {
   std::unique_ptr<Machine, void (*)(Machine*)> machine(new Machine(),
                                                        [](Machine* m) { m->destroy(1); });
   for (const int32_t param : {kOsc1Pitch, kOsc2Pitch}) {
-    ParameterDescriptor d;
-    d.min_value = kParameters[param].min_value;
-    d.max_value = kParameters[param].max_value;
+    const PitchScale::Range d{kParameters[param].min_value, kParameters[param].max_value};
     const auto shown = PitchScale::from_display(d, [&](int32_t v) {
       return std::string(machine->describe_value(static_cast<uint32_t>(param), v));
     });
@@ -325,8 +321,7 @@ TEST(LiveSession, BendsOnTheSamePitchesAsOurHostReadsFromTheMachinesTexts) {
     }
     EXPECT_LE(worst, 0.00005 + 1e-12) << kParameters[param].name;
   }
-  ParameterDescriptor small;
-  small.max_value = 3;
+  const PitchScale::Range small{0, 3};
   EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return -1.0 * v; }), nullptr);
   EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return v == 2 ? std::nan("") : double{1.0 * v}; }), nullptr);
 }

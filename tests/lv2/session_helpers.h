@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/settling.h"
 #include "lv2/live_session.h"
+#include "playback/settling.h"
 #include "plugin/machine.h"
 #include "plugin/parameter_table.h"
 
@@ -53,15 +53,13 @@ inline std::vector<float> render_ticks(int32_t rate, const RawValues& raw, std::
   machine->set_track_count(kMaxTracks);
   machine->initialise(0);
   auto write = [&](int32_t param, int32_t value) {
-    uint8_t* field = machine->global_values + param_offset(param);
-    field[0] = static_cast<uint8_t>(value & 0xff);
-    if (param_width(param) == 2) field[1] = static_cast<uint8_t>(value >> 8);
+    write_field(parameter(param), machine->global_values + param_offset(param), value);
   };
   auto clear_rows = [&] {
     for (int32_t track = 0; track < kMaxTracks; ++track) {
       uint8_t* row = machine->track_values + 3 * track;
       row[0] = 0;
-      row[1] = 255;
+      row[1] = kKeepVelocity;
       row[2] = 0;
     }
   };

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "host/dc_blocker.h"
+#include "playback/dc_blocker.h"
 
 namespace {
 

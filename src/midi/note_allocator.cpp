@@ -1,5 +1,5 @@
 // Track allocation for notes.
-#include "host/note_allocator.h"
+#include "midi/note_allocator.h"
 
 NoteAllocator::NoteAllocator(int32_t track_count)
     : tracks_(static_cast<size_t>(track_count > 0 ? track_count : 0)) {}

@@ -36,6 +36,12 @@ inline float controller_gain(uint8_t volume, uint8_t expression) {
 
 inline constexpr int32_t kBendCentre = 8192;
 
+// Semitones of a full bend: the General MIDI default, and the widest range taken. The
+// machine's own pitch range is narrower, but a file or a player set up for a wide range
+// still bends right up to it.
+inline constexpr double kDefaultBendRange = 2.0;
+inline constexpr double kMaxBendRange = 24.0;
+
 // A pitch bend message's 14-bit value (data bytes LSB, MSB) as a fraction of the bend
 // range: -1 at 0, none at 8192, +1 at 16383. The upward side is one step shorter, so it
 // is scaled by 8191, and a full bend reaches the range both ways.

@@ -1,5 +1,5 @@
 // Pitch scales from display texts.
-#include "host/pitch_scale.h"
+#include "midi/pitch_scale.h"
 
 #include <algorithm>
 #include <charconv>
@@ -31,26 +31,25 @@ std::optional<double> read_semitones(const std::string& text) {
 }  // namespace
 
 std::shared_ptr<const PitchScale> PitchScale::from_display(
-    const ParameterDescriptor& param, const std::function<std::string(int32_t)>& describe) {
-  return build(param, [&](int32_t raw) { return read_semitones(describe(raw)); });
+    Range range, const std::function<std::string(int32_t)>& describe) {
+  return build(range, [&](int32_t raw) { return read_semitones(describe(raw)); });
 }
 
 std::shared_ptr<const PitchScale> PitchScale::from_curve(
-    const ParameterDescriptor& param, const std::function<double(int32_t)>& semitones) {
-  return build(param, [&](int32_t raw) {
+    Range range, const std::function<double(int32_t)>& semitones) {
+  return build(range, [&](int32_t raw) {
     const double value = semitones(raw);
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
   });
 }
 
 std::shared_ptr<const PitchScale> PitchScale::build(
-    const ParameterDescriptor& param,
-    const std::function<std::optional<double>(int32_t)>& semitones) {
+    Range range, const std::function<std::optional<double>(int32_t)>& semitones) {
   auto scale = std::shared_ptr<PitchScale>(new (std::nothrow) PitchScale());
-  if (!scale || param.max_value <= param.min_value) return nullptr;
-  scale->min_value_ = param.min_value;
-  scale->semitones_.reserve(static_cast<size_t>(param.max_value - param.min_value + 1));
-  for (int32_t raw = param.min_value; raw <= param.max_value; ++raw) {
+  if (!scale || range.max_value <= range.min_value) return nullptr;
+  scale->min_value_ = range.min_value;
+  scale->semitones_.reserve(static_cast<size_t>(range.max_value - range.min_value + 1));
+  for (int32_t raw = range.min_value; raw <= range.max_value; ++raw) {
     const std::optional<double> value = semitones(raw);
     if (!value || (!scale->semitones_.empty() && *value < scale->semitones_.back())) return nullptr;
     scale->semitones_.push_back(*value);

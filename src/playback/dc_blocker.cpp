@@ -1,5 +1,5 @@
 // The output high-pass.
-#include "host/dc_blocker.h"
+#include "playback/dc_blocker.h"
 
 #include <cmath>
 #include <numbers>

@@ -9,21 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "host/parameter_layout.h"
-
 // The machine bends no notes itself: a bend moves its oscillator pitch parameters, whose
 // curve only the machine knows. It shows each raw value in semitones ("+2.0000 st"), so
 // the host reads the curve from those texts, to 0.0001 semitone, once for every raw value.
 class PitchScale {
  public:
-  // The scale of `param` from describe(raw), the machine's text for each raw value. Null
-  // when a text does not read as semitones or the pitch falls anywhere as the value rises.
+  // The raw values of a pitch parameter, min_value..max_value.
+  struct Range {
+    int32_t min_value = 0;
+    int32_t max_value = 0;
+  };
+
+  // The scale of a parameter from describe(raw), the machine's text for each raw value.
+  // Null when a text does not read as semitones or the pitch falls anywhere as the value
+  // rises.
   static std::shared_ptr<const PitchScale> from_display(
-      const ParameterDescriptor& param, const std::function<std::string(int32_t)>& describe);
+      Range range, const std::function<std::string(int32_t)>& describe);
   // The scale from the pitch curve itself, for a host that links the engine: semitones(raw)
   // for each raw value. Null when the pitch falls anywhere as the value rises.
   static std::shared_ptr<const PitchScale> from_curve(
-      const ParameterDescriptor& param, const std::function<double(int32_t)>& semitones);
+      Range range, const std::function<double(int32_t)>& semitones);
 
   double semitones(int32_t raw) const;
 
@@ -38,8 +43,7 @@ class PitchScale {
 
  private:
   static std::shared_ptr<const PitchScale> build(
-      const ParameterDescriptor& param,
-      const std::function<std::optional<double>(int32_t)>& semitones);
+      Range range, const std::function<std::optional<double>(int32_t)>& semitones);
 
   int32_t min_value_ = 0;
   std::vector<double> semitones_;  // from min_value_ on

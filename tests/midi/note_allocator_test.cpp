@@ -1,7 +1,7 @@
 // Track allocation: free tracks first, the least recently released first; steal the oldest note.
 #include <gtest/gtest.h>
 
-#include "host/note_allocator.h"
+#include "midi/note_allocator.h"
 
 namespace {
 

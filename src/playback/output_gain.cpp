@@ -1,5 +1,5 @@
 // Output gain ramps.
-#include "host/output_gain.h"
+#include "playback/output_gain.h"
 
 #include <algorithm>
 #include <cmath>
