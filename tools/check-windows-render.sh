@@ -32,6 +32,9 @@ cmake --build "$windows" --target tesslo zu_tesslo
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$windows/src/cli/tesslo.exe" "$windows/src/plugin/zu_tesslo.dll" "$work/"
+# The demo starts from a factory patch; the bank sits beside the program, as tesslo.exe
+# finds it in a folder of its own.
+cp -r "$root/patches" "$work/"
 (cd "$work" && WINEDEBUG=-all wine tesslo.exe render -o demo.wav --bits 32f -q --machine zu_tesslo.dll)
 "$native/src/cli/tesslo" render -o "$work/native.wav" --bits 32f -q \
   --machine "$native/src/plugin/libzu_tesslo.so"

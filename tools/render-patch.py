@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Renders factory patches through the test phrase and measures their levels.
 
-Each patch file holds {"name", "category", "description", "parameters"}; tesslo's
---patch takes the "parameters" object alone, so it is written to a temporary file.
+Each patch file holds {"name", "category", "description", "parameters"}, its values raw or
+in units; tesslo's --patch reads it as it stands and checks every value.
 The phrase (tools/patch-phrase.song) rests two seconds while the patch's values
 settle, holds a four-voice chord at velocity 100 from 2 s to 4 s and plays a line
 from 5 s. Levels are taken after a 5 Hz high-pass, as the hosts remove DC before
@@ -68,8 +68,9 @@ def check_patch(path, patch, ranges):
     if unknown:
         faults.append("unknown " + ", ".join(unknown))
     for key, value in params.items():
-        if key in ranges and not (isinstance(value, int) and not isinstance(value, bool)
-                                  and ranges[key][0] <= value <= ranges[key][1]):
+        # tesslo reads the values in units and checks every range when it renders.
+        if key in ranges and isinstance(value, int) and not isinstance(value, bool) and \
+                not ranges[key][0] <= value <= ranges[key][1]:
             faults.append(f"{key}={value} outside {ranges[key][0]}..{ranges[key][1]}")
     return faults
 
@@ -139,16 +140,11 @@ def measure(wav):
             "loudest_db": db(math.sqrt(loudest / window)), "line_rms_db": db(line_rms)}
 
 
-def render(tesslo, song, patch, wav):
-    """Renders the song with the patch's values; answers tesslo's error text, or None."""
-    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
-        json.dump(patch["parameters"], f)
-        values = f.name
-    try:
-        run = subprocess.run([tesslo, "render", song, "-o", wav, "--bits", "32f", "--tail", "4",
-                              "--patch", values, "-q"], capture_output=True, text=True)
-    finally:
-        os.unlink(values)
+def render(tesslo, song, path, wav):
+    """Renders the song with the patch file; answers tesslo's error text, or None."""
+    # A path with a folder in it, so that tesslo takes it for a file, not a patch's name.
+    run = subprocess.run([tesslo, "render", song, "-o", wav, "--bits", "32f", "--tail", "4",
+                          "--patch", os.path.abspath(path), "-q"], capture_output=True, text=True)
     return (run.stderr.strip() or f"tesslo exited with {run.returncode}") if run.returncode else None
 
 
@@ -194,7 +190,7 @@ def main():
             continue
         stem = kebab(patch["name"])
         wav = os.path.join(args.out, stem + ".wav")
-        error = render(args.tesslo, args.song, patch, wav)
+        error = render(args.tesslo, args.song, path, wav)
         if error:
             print(f"{path}: {error}", file=sys.stderr)
             failed = True

@@ -25,6 +25,8 @@
 #include "cli/input_file.h"
 #include "cli/machine_locator.h"
 #include "cli/output_file.h"
+#include "cli/patch_bank.h"
+#include "cli/pictures.h"
 #include "host/cc_map.h"
 #include "host/machine_library.h"
 #include "host/machine_session.h"
@@ -109,6 +111,18 @@ std::shared_ptr<const MachineLibrary> load_machine(const std::string& machine_pa
 
 bool to_standard_output(const RenderOptions& options) { return options.output_path == "-"; }
 
+// A picture's path, checked before any work: a PNG file, not a folder.
+void check_png_path(const char* option, const std::string& path) {
+  if (path.empty()) fail_usage(std::string(option) + ": give the picture's file, such as patch.png");
+  if (lower_extension(path) != ".png") {
+    fail_usage(std::string(option) + " " + path + ": the picture is a PNG file; name it *.png");
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    fail_input(std::string(option) + " " + path + ": '" + path + "' is a directory; name a file in it");
+  }
+}
+
 OutputFormat output_format(const RenderOptions& options, int32_t sample_rate) {
   OutputFormat format;
   format.sample_rate = sample_rate;
@@ -182,7 +196,7 @@ bool is_midi_file(const std::string& path, const std::string& bytes) {
 }
 
 Song load_song(const RenderOptions& options, const std::shared_ptr<const MachineLibrary>& library,
-               const std::vector<ParameterChange>& patch) {
+               const std::vector<ParameterChange>& patch, const char* argv0) {
   const ParameterLayout& layout = library->layout();
   const std::string bytes = options.song_path.empty()
                                 ? std::string()
@@ -222,8 +236,26 @@ Song load_song(const RenderOptions& options, const std::shared_ptr<const Machine
               << (std::string_view(option) == "--tracks" ? " (a text song gives its own)" : "")
               << "\n";
   }
-  if (options.song_path.empty()) return take(parse_song_text(demo_song_text(), "<demo>", layout));
-  return take(parse_song_text(bytes, options.song_path, layout));
+  const std::string source = options.song_path.empty() ? "<demo>" : options.song_path;
+  Song song = take(parse_song_text(options.song_path.empty() ? demo_song_text() : bytes, source,
+                                   layout));
+  if (song.patch) {
+    // The song's patch goes first, so that its own `set` lines adjust it; a patch file is
+    // found beside the song.
+    const PatchReference& ref = *song.patch;
+    const std::string folder =
+        options.song_path.empty() ? "" : std::filesystem::path(options.song_path).parent_path().string();
+    auto found = load_patch(ref.name, source, folder, layout, argv0);
+    if (!found) {
+      const Diagnostic& e = found.error();
+      fail_input(diagnostic_at(source, ref.line, ref.column,
+                               e.source == source ? e.message : "patch '" + ref.name + "': " + e.text())
+                     .text());
+    }
+    const std::vector<ParameterChange>& values = found.value().values;
+    song.initial_values.insert(song.initial_values.begin(), values.begin(), values.end());
+  }
+  return song;
 }
 
 std::string decibels(double peak) {
@@ -272,19 +304,25 @@ void render(const RenderOptions& options, const char* argv0) {
 
   PlaySettings settings;
   if (!options.patch_path.empty()) {
-    const std::string text = take(read_input_file(options.patch_path));
-    settings.patch = take(parse_patch(text, options.patch_path, layout));
+    settings.patch = take(load_patch(options.patch_path, "--patch", "", layout, argv0)).values;
   }
   for (const std::string& assignment : options.assignments) {
     settings.patch.push_back(take(parse_assignment(assignment, "--set", layout)));
   }
-  const Song song = load_song(options, library, settings.patch);
+  const Song song = load_song(options, library, settings.patch, argv0);
   for (const std::string& warning : song.warnings) std::cerr << "tesslo: warning: " << warning << "\n";
 
   settings.sample_rate = options.sample_rate.value_or(song.sample_rate.value_or(44100));
   settings.tail_seconds = options.tail_seconds;
   settings.remove_dc = !options.raw;
   const OutputFormat format = output_format(options, settings.sample_rate);
+  const bool spectrogram = !options.spectrogram_path.empty();
+  if (spectrogram) {
+    if (!pictures_available()) {
+      fail_usage("--spectrogram: this build of tesslo draws no pictures (it has no cairo)");
+    }
+    check_png_path("--spectrogram", options.spectrogram_path);
+  }
 
   // Signals are watched before the temporary file exists, so that none can leave it behind.
   InterruptWatch watch;
@@ -308,6 +346,7 @@ void render(const RenderOptions& options, const char* argv0) {
   const double rate = settings.sample_rate;
   const double song_seconds = static_cast<double>(player->song_samples()) / rate;
   std::vector<float> block(SongPlayer::kMaxRenderSamples);
+  std::vector<float> rendered;  // kept for the spectrogram only
   BlockWriter blocks(*writer, options.block_size);
   double peak = 0.0;
   uint64_t next_report = 0;
@@ -320,6 +359,7 @@ void render(const RenderOptions& options, const char* argv0) {
         peak = std::max(peak, static_cast<double>(std::fabs(block[static_cast<size_t>(i)])));
       }
       blocks.write(block.data(), static_cast<size_t>(count));
+      if (spectrogram) rendered.insert(rendered.end(), block.begin(), block.begin() + count);
       if (progress && player->rendered_samples() >= next_report) {
         next_report += static_cast<uint64_t>(rate);  // once a second of audio
         std::fprintf(stderr, "\rrendering %7.1f s of %.1f s%s   ",
@@ -344,6 +384,21 @@ void render(const RenderOptions& options, const char* argv0) {
   } catch (const std::exception& e) {
     fail_input(e.what());
   }
+  if (spectrogram) {
+    const std::string name = options.song_path.empty()
+                                 ? std::string("the demo song")
+                                 : std::filesystem::path(options.song_path).filename().string();
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "%.2f s at %d Hz, peak %s", static_cast<double>(rendered.size()) / rate,
+                  settings.sample_rate, decibels(peak).c_str());
+    try {
+      write_spectrogram_png(rendered, settings.sample_rate, "Spectrogram of " + name,
+                            std::string(detail) + (options.patch_path.empty() ? "" : ", patch " + options.patch_path),
+                            options.spectrogram_path);
+    } catch (const std::exception& e) {
+      fail_input(e.what());
+    }
+  }
 
   if (!options.quiet) {
     const uint64_t frames = writer->frames();
@@ -366,8 +421,30 @@ void render(const RenderOptions& options, const char* argv0) {
     }
     if (options.raw) report << "; raw: the DC offset is kept";
     for (const std::string& remark : song.remarks) report << "; " << remark;
+    if (spectrogram) report << "; its spectrogram in " << options.spectrogram_path;
     // With the audio on standard output, nothing else may go there.
     (standard_output ? std::cerr : std::cout) << report.str() << "\n";
+  }
+}
+
+void patches(const std::string& machine_path, const char* argv0) {
+  const auto library = load_machine(machine_path, argv0);
+  const PatchBank bank =
+      take(PatchBank::open(take(find_patch_bank(argv0)), library->layout()));
+  size_t name_width = 4;
+  size_t category_width = 8;
+  for (const BankPatch& entry : bank.patches()) {
+    name_width = std::max(name_width, entry.patch.name.size());
+    category_width = std::max(category_width, entry.patch.category.size());
+  }
+  const auto width = [](size_t w) { return static_cast<int>(w); };
+  std::printf("%zu patches in %s\n\n", bank.patches().size(), bank.folder().c_str());
+  std::printf("%-*s  %-*s  %s\n", width(name_width), "name", width(category_width), "category",
+              "description");
+  for (const BankPatch& entry : bank.patches()) {
+    std::printf("%-*s  %-*s  %s\n", width(name_width), entry.patch.name.c_str(),
+                width(category_width), entry.patch.category.c_str(),
+                entry.patch.description.c_str());
   }
 }
 
@@ -523,4 +600,17 @@ int run_info(const std::string& machine_path, const char* argv0) {
 int run_describe(const std::string& name, const std::string& value,
                  const std::string& machine_path, const char* argv0) {
   return guarded([&] { describe(name, value, machine_path, argv0); });
+}
+
+int run_patches(const std::string& machine_path, const char* argv0) {
+  return guarded([&] { patches(machine_path, argv0); });
+}
+
+int run_show(const ShowOptions& options, const char* argv0) {
+  return guarded([&] {
+    if (!pictures_available()) fail_usage("show: this build of tesslo draws no pictures (it has no cairo)");
+    check_png_path("-o", options.output_path);
+    show_patch(options, argv0);
+    if (!options.quiet) std::cout << "wrote " << options.output_path << "\n";
+  });
 }

@@ -1,10 +1,12 @@
-// The subcommands of tesslo: render, info and describe.
+// The subcommands of tesslo: render, info, describe, patches and show.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/show_command.h"
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitUsage = 1;  // the command line is wrong
@@ -28,6 +30,7 @@ struct RenderOptions {
   std::optional<double> bend_range;             // 2 semitones
   std::string machine_path;  // empty: found beside the executable
   bool quiet = false;
+  std::string spectrogram_path;  // a PNG of the render's spectrogram, when given
 };
 
 // Each answers the process exit code and writes its errors to standard error.
@@ -35,3 +38,7 @@ int run_render(const RenderOptions& options, const char* argv0);
 int run_info(const std::string& machine_path, const char* argv0);
 int run_describe(const std::string& name, const std::string& value,
                  const std::string& machine_path, const char* argv0);
+// Lists the factory bank: name, category and description of each patch.
+int run_patches(const std::string& machine_path, const char* argv0);
+// Draws a picture of a patch.
+int run_show(const ShowOptions& options, const char* argv0);

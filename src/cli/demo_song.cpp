@@ -1,12 +1,15 @@
-// The built-in demo song: chords, bass and arpeggios through the machine's sounds.
+// The built-in demo song: chords, bass and arpeggios through the machine's sounds, from a factory patch.
 #include "cli/demo_song.h"
 
 namespace {
 
 constexpr std::string_view kDemoSong = R"song(# zu tesslo demo: six sections of two bars, each showing another side of the machine.
+# It starts from the factory patch Bright Saw Pluck, whose filter follows the keys, made
+# quieter for six voices and held, with a gentler filter envelope.
 tempo 96
 ticks-per-beat 4
 tracks 6
+patch Bright Saw Pluck
 set Osc1Mix=18000 Decay=88 Sustain=80
 set Filter1Emph=12000 Filter1Envelope=18000 FilterDecay=90 FilterSustain=70
 
@@ -172,7 +175,7 @@ F-3 v100    | A-3 v100 d20 | C-4 v100 d40 | off         |             |
             |             |             |             |             |
             |             |             |             |             |
             |             |             |             |             |
-G-3 v100 d40 | B-3 v100 d20 | D-4 v100    | G-2 v112    |             |             | Osc1Mode=1 Filter1Mode=2 Filter1Cut=16000 Filter1Emph=22000 Filter1Envelope=12000
+G-3 v100 d40 | B-3 v100 d20 | D-4 v100    | G-2 v112    |             |             | Osc1Mode=1 Filter1Mode=2 Filter1Cut=16000 Filter1Emph=22000 Filter1Envelope=12000 Filter1KeyTrack=16384
             |             |             |             |             |
             |             |             |             | B-5 v80 d64 |
             |             |             |             |             |

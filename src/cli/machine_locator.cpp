@@ -1,6 +1,7 @@
-// The default machine library path.
+// The default machine library path and patch bank folder.
 #include "cli/machine_locator.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -55,6 +56,32 @@ Outcome<std::string> find_machine_library(const char* argv0) {
     if (fs::is_regular_file(candidate, error)) return candidate;
   }
   std::string message = "cannot find the machine library; give --machine PATH. Looked for:";
+  for (const std::string& candidate : candidates) message += "\n  " + candidate;
+  return diagnostic_in("tesslo", message);
+}
+
+std::vector<std::string> patch_bank_candidates(const char* argv0) {
+  const char* chosen = std::getenv(kPatchBankVariable);
+  if (chosen != nullptr && chosen[0] != '\0') return {chosen};
+  const fs::path dir = executable_directory(argv0);
+  std::vector<std::string> candidates = {
+      (dir / ".." / "share" / "zu_tesslo" / "patches").lexically_normal().string(),
+      (dir / "patches").string(),
+  };
+#ifdef ZU_TESSLO_SOURCE_PATCHES
+  candidates.emplace_back(ZU_TESSLO_SOURCE_PATCHES);
+#endif
+  return candidates;
+}
+
+Outcome<std::string> find_patch_bank(const char* argv0) {
+  const std::vector<std::string> candidates = patch_bank_candidates(argv0);
+  for (const std::string& candidate : candidates) {
+    std::error_code error;
+    if (fs::is_directory(candidate, error)) return candidate;
+  }
+  std::string message = "cannot find the patch bank; set " + std::string(kPatchBankVariable) +
+                        " to its folder, or give --patch a file. Looked for:";
   for (const std::string& candidate : candidates) message += "\n  " + candidate;
   return diagnostic_in("tesslo", message);
 }

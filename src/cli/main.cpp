@@ -1,6 +1,7 @@
 // tesslo: renders songs and MIDI files on the machine, and shows its parameters.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -58,11 +59,14 @@ int main(int argc, char** argv) {
       ->check(within(0.0, 600.0))
       ->capture_default_str();
   render_command->add_option("--patch", render.patch_path,
-                             "A JSON object of parameter names and raw values for the first tick");
+                             "A patch for the first tick: a factory patch by name (tesslo patches "
+                             "lists them), or a JSON file (a path with '/' or ending in .json)");
+  // One value to each --set, so that a song after it is not taken for a second one.
   render_command->add_option("--set", render.assignments,
                              "NAME=VALUE: one parameter value for the first tick, raw or in the "
                              "parameter's unit, such as Filter1Cut=1200Hz or Filter1Mode=Bandpass "
-                             "(repeatable; tesslo info lists names, units and ranges)");
+                             "(repeatable; tesslo info lists names, units and ranges)")
+      ->allow_extra_args(false);
   render_command->add_flag("--raw", render.raw,
                            "Keep the machine's DC offset: no 5 Hz high-pass at the output");
   render_command->add_option("--cc-map", render.cc_map_path,
@@ -82,6 +86,8 @@ int main(int argc, char** argv) {
       ->check(within(0.0, kMaxBendRange));
   render_command->add_option("--machine", render.machine_path, "The machine library to load");
   render_command->add_flag("-q,--quiet", render.quiet, "No progress line and no summary");
+  render_command->add_option("--spectrogram", render.spectrogram_path,
+                             "Also draw the render's spectrogram into this PNG file");
 
   std::string info_machine;
   CLI::App* info_command =
@@ -101,12 +107,50 @@ int main(int argc, char** argv) {
       ->required();
   describe_command->add_option("--machine", describe_machine, "The machine library to load");
 
+  std::string patches_machine;
+  CLI::App* patches_command =
+      app.add_subcommand("patches", "List the factory patches: name, category and description");
+  patches_command->add_option("--machine", patches_machine, "The machine library to load");
+
+  ShowOptions show;
+  std::string show_patch_file;
+  std::string show_size = std::to_string(show.width) + "x" + std::to_string(show.height);
+  CLI::App* show_command = app.add_subcommand(
+      "show", "Draw a patch: its oscillators' waves and harmonics, its envelopes and its filter");
+  show_command->add_option("patch", show.patch,
+                           "A factory patch by name, or a patch file (a path with '/' or ending in "
+                           ".json); without one, the machine's defaults");
+  show_command->add_option("--patch", show_patch_file, "A patch file or a factory patch's name");
+  show_command->add_option("--set", show.assignments,
+                           "NAME=VALUE: one parameter value over the patch, raw or in its unit "
+                           "(repeatable)")
+      ->allow_extra_args(false);
+  show_command->add_option("-o,--output", show.output_path, "Required: the picture, a .png file");
+  show_command->add_option("--size", show_size, "The picture's size in pixels, WIDTHxHEIGHT")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' ||
+                w < 600 || w > 8000 || h < 400 || h > 8000) {
+              return "takes WIDTHxHEIGHT within 600x400..8000x8000, not '" + text + "'";
+            }
+            return {};
+          },
+          "WIDTHxHEIGHT"))
+      ->capture_default_str();
+  show_command->add_option("--rate", show.sample_rate,
+                           "The sample rate the envelopes and the filter are worked out at")
+      ->check(within(8000, 192000))
+      ->capture_default_str();
+  show_command->add_flag("-q,--quiet", show.quiet, "No summary");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (app.get_subcommands().empty() && e.get_name() == "RequiredError") {
-      std::cerr << "tesslo: give a subcommand: render, info or describe (tesslo --help tells "
-                   "more)\n";
+      std::cerr << "tesslo: give a subcommand: render, info, describe, patches or show (tesslo "
+                   "--help tells more)\n";
       return kExitUsage;
     }
     const int code = app.exit(e);
@@ -114,5 +158,17 @@ int main(int argc, char** argv) {
   }
   if (*render_command) return run_render(render, argv[0]);
   if (*info_command) return run_info(info_machine, argv[0]);
+  if (*patches_command) return run_patches(patches_machine, argv[0]);
+  if (*show_command) {
+    if (!show_patch_file.empty()) {
+      if (!show.patch.empty()) {
+        std::cerr << "tesslo: show: give the patch once, as an argument or with --patch\n";
+        return kExitUsage;
+      }
+      show.patch = show_patch_file;
+    }
+    std::sscanf(show_size.c_str(), "%dx%d", &show.width, &show.height);
+    return run_show(show, argv[0]);
+  }
   return run_describe(describe_name, describe_value, describe_machine, argv[0]);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -31,12 +32,18 @@ std::optional<size_t> key_offset(std::string_view text, std::string_view key, si
 
 Outcome<nlohmann::json> parse_json_object(std::string_view text, std::string_view source) {
   try {
-    std::set<std::string> keys;
+    // The keys of every object still open, innermost last.
+    std::vector<std::set<std::string>> open_objects;
     const nlohmann::json::parser_callback_t check_keys =
-        [&keys](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-          if (event == nlohmann::json::parse_event_t::key && depth == 1) {
+        [&open_objects](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+          using Event = nlohmann::json::parse_event_t;
+          if (event == Event::object_start) {
+            open_objects.emplace_back();
+          } else if (event == Event::object_end) {
+            open_objects.pop_back();
+          } else if (event == Event::key) {
             const std::string& key = parsed.get_ref<const std::string&>();
-            if (!keys.insert(key).second) throw DuplicateKey{key};
+            if (!open_objects.back().insert(key).second) throw DuplicateKey{key};
           }
           return true;
         };

@@ -8,8 +8,8 @@
 
 #include "host/diagnostic.h"
 
-// Parses text that must hold one JSON object whose keys are unique. Syntax errors name
-// the line and column where the parser stopped.
+// Parses text that must hold one JSON object in which no object gives a key twice. Syntax
+// errors name the line and column where the parser stopped.
 Outcome<nlohmann::json> parse_json_object(std::string_view text, std::string_view source);
 
 // An integer JSON value (is_number_integer) as a signed number; values beyond 2^40 are

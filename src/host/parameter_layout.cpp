@@ -1,8 +1,7 @@
 // Reading and checking a machine's parameter table.
 #include "host/parameter_layout.h"
 
-#include <algorithm>
-#include <cctype>
+#include "host/nearest_name.h"
 
 namespace {
 
@@ -15,23 +14,6 @@ std::string describe(const ParameterInfo& p, int32_t index) {
   std::string out = "parameter " + std::to_string(index);
   if (p.name != nullptr) out += std::string(" (") + p.name + ")";
   return out;
-}
-
-size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 }  // namespace
@@ -148,18 +130,10 @@ std::string ParameterLayout::unknown_global_message(std::string_view name) const
     return "'" + std::string(name) + "' is a track parameter; it belongs in a track cell";
   }
   std::string message = "unknown parameter '" + std::string(name) + "'";
-  const ParameterDescriptor* best = nullptr;
-  size_t best_distance = 0;
-  for (const auto& p : globals_) {
-    const size_t d = edit_distance(name, p.name);
-    if (best == nullptr || d < best_distance) {
-      best = &p;
-      best_distance = d;
-    }
-  }
-  // Only a near miss is worth suggesting: a third of the name may be wrong.
-  if (best != nullptr && best_distance * 3 <= best->name.size()) {
-    message += " (did you mean " + best->name + "?)";
+  std::vector<std::string> names;
+  for (const auto& p : globals_) names.push_back(p.name);
+  if (const std::string* best = nearest_name(name, names)) {
+    message += " (did you mean " + *best + "?)";
   }
   return message;
 }

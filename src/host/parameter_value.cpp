@@ -112,9 +112,23 @@ std::string written_value(const Parameter& param, int32_t raw) {
   const double notation = notation_of(param.unit, to_physical(param, raw));
   const bool with_plus = is_signed(param);
   if (std::isinf(notation)) return fixed_text(notation, 1, with_plus) + unit_suffix(param);
+  // Only a number between the neighbours' values can read back as this raw value: the
+  // reading through the curve is left for those. At an end the end itself is the bound, so
+  // that no text lies beyond the range; the curve's last bits of rounding (17000 Hz comes
+  // out a hair below 17000) are not beyond it.
+  const double slack = std::fabs(notation) * 1e-12;
+  const double below =
+      raw > param.min_value ? notation_of(param.unit, to_physical(param, raw - 1)) : notation - slack;
+  const double above =
+      raw < param.max_value ? notation_of(param.unit, to_physical(param, raw + 1)) : notation + slack;
+  const bool low_end = raw == param.min_value;
+  const bool high_end = raw == param.max_value;
   for (int digits = 1; digits <= 17; ++digits) {
     std::string text = fixed_text(notation, digits, with_plus);
-    if (raw_of_notation(param, std::strtod(text.c_str(), nullptr)) != raw) continue;
+    const double written = std::strtod(text.c_str(), nullptr);
+    const bool inside = (low_end ? written >= below : written > below) &&
+                        (high_end ? written <= above : written < above);
+    if (!inside || raw_of_notation(param, written) != raw) continue;
     // Without a unit, a whole number would read as a raw value.
     if (unit_symbol(param.unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
     return text + unit_suffix(param);
@@ -126,8 +140,15 @@ std::string written_range(const ParameterDescriptor& param) {
   const Parameter* model = model_of(param);
   if (model == nullptr) return raw_range(param);
   if (model->unit == Unit::kChoice) return choice_list(*model) + " (raw " + raw_range(param) + ")";
-  return written_value(*model, param.min_value) + ".." + written_value(*model, param.max_value) +
-         " (raw " + raw_range(param) + ")";
+  // The true ends, to six figures: 27702.5 ms, not a rounder text that reads back as the end.
+  constexpr int kEndDigits = 6;
+  const auto end = [&](int32_t raw) {
+    std::string text = fixed_text(notation_of(model->unit, to_physical(*model, raw)), kEndDigits,
+                                  is_signed(*model));
+    if (unit_symbol(model->unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
+    return text + unit_suffix(*model);
+  };
+  return end(param.min_value) + ".." + end(param.max_value) + " (raw " + raw_range(param) + ")";
 }
 
 ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_view written) {
@@ -139,7 +160,7 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   if (text.empty()) return refuse(param.name + " takes " + written_range(param) + ", found nothing");
 
   if (is_integer_text(text)) {
-    // Twelve digits lie beyond every range; longer texts need not be converted to know it.
+    // More than 13 digits lie beyond every range: such a text need not be converted to know it.
     int64_t value = 0;
     const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
     if (digits.size() > 13) return out_of_range();
@@ -159,11 +180,11 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
       const char* name = choice_name(*model, raw);
       if (name != nullptr && same_ignoring_case(text, name)) return {raw, {}};
     }
+    return out_of_range();
   }
 
-  if (model->unit == Unit::kChoice) return out_of_range();
-
-  // A number: from_chars takes no plus sign, and reads "inf" and "nan" as well.
+  // A number: from_chars takes no plus sign, and reads "inf" and "nan" as well. A sign
+  // after the plus ("+-3") is no number.
   std::string_view number = text;
   if (number[0] == '+') number.remove_prefix(1);
   double value = 0.0;

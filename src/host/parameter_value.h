@@ -33,9 +33,10 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
 // Null for any other machine's parameter.
 const Parameter* model_of(const ParameterDescriptor& param);
 
-// The shortest text in the parameter's unit that reads back as exactly `raw` ("1200Hz",
-// "-6.02dB", "Bandpass", "0.5", "-inf dB"). The raw value itself for a parameter
-// without a unit curve.
+// The shortest text in the parameter's unit that reads back as exactly `raw`, written with
+// a blank before the unit ("1200 Hz", "-6.0206 dB", "Bandpass", "0.5", "-inf dB"). The text
+// of either end of the range lies within the range ("27702.5 ms", not the "30000 ms" that
+// would read back as the end as well). The raw value itself for a parameter without a curve.
 std::string written_value(const Parameter& param, int32_t raw);
 
 // The range of a parameter as people write it: "30Hz..17000Hz (raw 0..32767)", or the

@@ -49,12 +49,22 @@ struct SequenceEntry {
   uint32_t repeats = 1;
 };
 
+// A song's `patch` line: the patch it starts from, by name or file, and where the line
+// gives it. The program that plays the song finds the patch.
+struct PatchReference {
+  std::string name;
+  int64_t line = 0;
+  int64_t column = 0;
+};
+
 struct Song {
   int32_t track_count = 1;
   uint32_t ticks_per_beat = 4;
   TickLength tick_length;  // of the first tick
   std::optional<int32_t> sample_rate;
-  // The song's own settings, written on the first tick over the parameter defaults.
+  std::optional<PatchReference> patch;
+  // The song's own settings, written on the first tick over the parameter defaults (and
+  // over its patch, once the player of the song has put the patch's values first).
   std::vector<ParameterChange> initial_values;
   std::vector<Pattern> patterns;
   std::vector<SequenceEntry> sequence;

@@ -177,6 +177,16 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
     once(song_.sample_rate.has_value());
     const Token& v = single_value("samples per second");
     song_.sample_rate = static_cast<int32_t>(number(v, v.text, 8000, 192000, "a sample rate"));
+  } else if (word.text == "patch") {
+    once(song_.patch.has_value());
+    if (tokens.size() < 2) {
+      fail(word.column + 6, "expected a patch after 'patch', a name such as Warm Saw Bass or a "
+                            "file such as my-bass.json");
+    }
+    // The name is the rest of the line, its words one blank apart.
+    PatchReference patch{std::string(tokens[1].text), line_number_, tokens[1].column};
+    for (size_t i = 2; i < tokens.size(); ++i) patch.name += " " + std::string(tokens[i].text);
+    song_.patch = std::move(patch);
   } else if (word.text == "set") {
     if (tokens.size() < 2) {
       fail(word.column + 4, "expected parameter values such as Filter1Cut=12000 after 'set'");
@@ -218,7 +228,7 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
   } else if (word.text == "end") {
     fail(word.column, "'end' without an open pattern");
   } else {
-    fail(word.column, "expected 'tempo', 'ticks-per-beat', 'tracks', 'rate', 'set', "
+    fail(word.column, "expected 'tempo', 'ticks-per-beat', 'tracks', 'rate', 'patch', 'set', "
                       "'pattern' or 'sequence', found " + quoted(word.text));
   }
 }

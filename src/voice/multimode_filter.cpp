@@ -105,3 +105,25 @@ void MultimodeFilter::process_block(float* block, int32_t count, float env) {
   band_ = band;
   low_ = low;
 }
+
+std::complex<double> MultimodeFilter::response(double frequency, double cutoff) const {
+  const double g = maths::tan(kPi * cutoff);  // as process_block pre-warps it
+  const double q = settings_.emphasis.current;
+  const double d = 1.0 + g * (q + g);
+  // u is one sample's delay. With the band state b = v, the update gives
+  // V (1 - u) = g/d (X (1 + u) - 2 (q + g) u V - 2 u L) and L (1 - u) = g V (1 + u);
+  // solved with both sides times (1 - u), so that DC needs no division by zero.
+  const std::complex<double> u = std::polar(1.0, -2.0 * kPi * frequency);
+  const std::complex<double> rise = 1.0 - u;
+  const std::complex<double> sum = 1.0 + u;
+  const std::complex<double> denominator =
+      rise * rise + (2.0 * g * (q + g) / d) * u * rise + (2.0 * g * g / d) * u * sum;
+  const std::complex<double> band = (g / d) * sum * rise / denominator;
+  const std::complex<double> low = (g * g / d) * sum * sum / denominator;
+  switch (settings_.mode) {
+    case 0: return low;
+    case 1: return band;
+    case 2: return 1.0 - q * band - low;
+    default: return 1.0;
+  }
+}

@@ -1,6 +1,7 @@
 // Resonant state-variable filter with low-, band- and high-pass outputs and a saturated band state.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <limits>
 
@@ -79,6 +80,12 @@ class MultimodeFilter {
     band_ = s.band;
     low_ = s.low;
   }
+
+  // The steady-state gain of the output the mode chooses, at `frequency` cycles per sample,
+  // for blocks run at `cutoff` (as cutoff_for gives it) with the current emphasis: the
+  // transfer function of process_block's difference equations. The saturation of the band
+  // state, which bends only loud signals, is left out.
+  std::complex<double> response(double frequency, double cutoff) const;
 
   double key_frequency() const { return key_frequency_; }
   double prev_input() const { return prev_input_; }

@@ -46,9 +46,13 @@ inline std::filesystem::path fresh_directory(const std::string& name) {
   return dir;
 }
 
-// Runs tesslo with the arguments, each passed as one word, in the directory.
-inline TessloRun run_tesslo(const std::vector<std::string>& args, const std::filesystem::path& dir) {
-  std::string command = "cd '" + dir.string() + "' && '" TESSLO_PROGRAM "'";
+// Runs tesslo with the arguments, each passed as one word, in the directory, with the
+// environment's NAME=VALUE settings added.
+inline TessloRun run_tesslo(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                            const std::vector<std::string>& environment = {}) {
+  std::string command = "cd '" + dir.string() + "' && env";
+  for (const std::string& setting : environment) command += " '" + setting + "'";
+  command += " '" TESSLO_PROGRAM "'";
   for (const std::string& a : args) command += " '" + a + "'";
   const std::filesystem::path out = dir.parent_path() / (dir.filename().string() + ".stdout");
   const std::filesystem::path err = dir.parent_path() / (dir.filename().string() + ".stderr");

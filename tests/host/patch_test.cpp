@@ -1,6 +1,10 @@
 // Patches, NAME=VALUE arguments and controller maps: what they read as and where they fail.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include "host/cc_map.h"
 #include "host/patch.h"
 #include "host/real_machine.h"
@@ -20,6 +24,61 @@ TEST(Patch, ReadsRawValuesByName) {
     }
   }
   EXPECT_TRUE(saw_pitch);
+}
+
+TEST(Patch, BankPatchGivesItsTextsAndValuesInUnitsOrRaw) {
+  auto patch = read_patch(R"({
+    "name": "Test Bass",
+    "category": "Bass",
+    "description": "A saw through a closing filter.",
+    "parameters": {"Filter1Cut": "30 Hz", "Filter1Mode": "Bandpass", "Osc1Mix": "-inf dB",
+                   "Osc2Pitch": "-12st", "Attack": 31, "Osc1Shape": 0.5}
+  })", "bass.json", real_layout());
+  ASSERT_TRUE(patch) << patch.error().text();
+  EXPECT_EQ(patch.value().name, "Test Bass");
+  EXPECT_EQ(patch.value().category, "Bass");
+  EXPECT_EQ(patch.value().description, "A saw through a closing filter.");
+  std::map<int32_t, int32_t> values;
+  for (const ParameterChange& c : patch.value().values) values[c.param] = c.value;
+  const std::map<int32_t, int32_t> expected = {
+      {global("Filter1Cut"), 0}, {global("Filter1Mode"), 1}, {global("Osc1Mix"), 0},
+      {global("Osc2Pitch"), 0},  {global("Attack"), 31},     {global("Osc1Shape"), 16384}};
+  EXPECT_EQ(values, expected);
+}
+
+// The first JSON block after `heading` in a document.
+std::string json_example(const char* path, const std::string& heading) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string doc = text.str();
+  const size_t section = doc.find(heading);
+  const size_t open = doc.find("```json\n", section);
+  const size_t close = doc.find("```", open + 8);
+  if (section == std::string::npos || open == std::string::npos || close == std::string::npos) {
+    ADD_FAILURE() << "no JSON example after '" << heading << "' in " << path;
+    return {};
+  }
+  return doc.substr(open + 8, close - open - 8);
+}
+
+TEST(Patch, TheDocumentedBankPatchesRead) {
+  const std::pair<const char*, std::string> examples[] = {{SONG_FORMAT_DOC, "## Patches"},
+                                                          {README_DOC, "## The factory bank"}};
+  for (const auto& [doc, heading] : examples) {
+    auto patch = read_patch(json_example(doc, heading), doc, real_layout());
+    ASSERT_TRUE(patch) << patch.error().text();
+    EXPECT_FALSE(patch.value().name.empty()) << doc;
+    EXPECT_FALSE(patch.value().values.empty()) << doc;
+  }
+}
+
+TEST(Patch, PlainPatchHasNoTexts) {
+  auto patch = read_patch(R"({"Filter1Cut": "17000Hz"})", "p.json", real_layout());
+  ASSERT_TRUE(patch) << patch.error().text();
+  EXPECT_TRUE(patch.value().name.empty());
+  ASSERT_EQ(patch.value().values.size(), 1u);
+  EXPECT_EQ(patch.value().values[0].value, 32767);
 }
 
 struct BadJson {
@@ -51,9 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"UnknownName", "{\n  \"Osc1Mode\": 1,\n  \"Osc1Shap\": 2\n}", 3, 3,
                 "unknown parameter 'Osc1Shap' (did you mean Osc1Shape?)"},
         BadJson{"TrackParameter", "{\"Velocity\": 3}", 1, 2, "track parameter"},
-        BadJson{"NotAnInteger", "{\"Osc1Mode\": 0.5}", 1, 2, "takes an integer 0..1"},
-        BadJson{"Text", "{\"Osc1Mode\": \"1\"}", 1, 2, "takes an integer"},
-        BadJson{"OutOfRange", "{\"Filter1Cut\": 32768}", 1, 2, "takes 0..32767, found 32768"},
+        BadJson{"FractionOfAChoice", "{\"Osc1Mode\": 0.5}", 1, 2,
+                "Osc1Mode takes Ramp or Pulse (raw 0..1), found '0.5'"},
+        BadJson{"UnknownChoice", "{\"Osc1Mode\": \"Square\"}", 1, 2, "takes Ramp or Pulse"},
+        BadJson{"NotAValue", "{\"Osc1Mode\": null}", 1, 2, "takes a raw integer or a text"},
+        BadJson{"OutOfRange", "{\"Filter1Cut\": 32768}", 1, 2,
+                "takes 30 Hz..17000 Hz (raw 0..32767), found 32768"},
+        BadJson{"OutOfRangeInUnits", "{\n  \"Filter1Cut\": \"20 kHz\"}", 2, 3,
+                "Filter1Cut is written in Hz"},
+        BadJson{"BankPatchUnknownKey", "{\"name\": \"A\", \"colour\": \"red\", \"parameters\": {}}",
+                1, 15, "unknown key \"colour\""},
+        BadJson{"TextsWithoutParameters", "{\"Osc1Mode\": 1, \"name\": \"A\"}", 1, 17,
+                "\"name\" belongs to a bank patch, which holds its values under \"parameters\""},
+        BadJson{"BankPatchNameNotText", "{\"name\": 3, \"parameters\": {}}", 1, 2,
+                "\"name\" takes a text"},
+        BadJson{"BankPatchParametersNotObject", "{\"name\": \"A\", \"parameters\": [1]}", 1, 15,
+                "\"parameters\" takes an object"},
+        BadJson{"BankPatchValueOutOfRange",
+                "{\"name\": \"A\",\n \"parameters\": {\n  \"Osc1Mix\": \"+3 dB\"}}", 3, 3,
+                "Osc1Mix takes -inf dB.."},
+        BadJson{"BankPatchUnknownParameter", "{\"parameters\": {\"Osc1Shap\": 2}}", 1, 17,
+                "did you mean Osc1Shape?"},
+        BadJson{"BankPatchDuplicateValue",
+                "{\"parameters\": {\"Osc1Mode\": 1,\n \"Osc1Mode\": 0}}", 2, 2, "given twice"},
         BadJson{"Negative", "{\"Filter1Cut\": -1}", 1, 2, "found -1"},
         BadJson{"Huge", "{\"Filter1Cut\": 99999999999999999999}", 1, 2, "0..32767"},
         BadJson{"Duplicate", "{\"Osc1Mode\": 1,\n \"Osc1Mode\": 0}", 2, 2, "given twice"}),
@@ -68,7 +147,7 @@ TEST(Assignment, ReadsNameEqualsValueAndRefusesTheRest) {
       {"Osc2Mix", "expected NAME=VALUE"},        {"=3", "expected NAME=VALUE"},
       {"Osc2Mix=", "(raw 0..32767), found nothing"},
       {"Osc2Mix=x1", "(raw 0..32767), found 'x1'"},
-      {"Osc2Mix=40000", "Osc2Mix takes -inf dB..-0.0003 dB (raw 0..32767), found '40000'"},
+      {"Osc2Mix=40000", "Osc2Mix takes -inf dB..-0.000265076 dB (raw 0..32767), found '40000'"},
       {"Osc2Mix=1Hz", "Osc2Mix is written in dB"},
       {"Osc2Mixx=1", "did you mean Osc2Mix"},
   };

@@ -84,6 +84,27 @@ sequence intro
   EXPECT_EQ(s.tick_count, 3u * 3 + 1 + 3);
 }
 
+TEST(SongText, PatchLineGivesItsNameAndPlaceAndIsGivenOnce) {
+  const std::string rows = "pattern a\nC-4\nend\nsequence a\n";
+  auto song = parse("tempo 120\nticks-per-beat 4\ntracks 1\npatch  Warm   Saw Bass # the bass\n" + rows);
+  ASSERT_TRUE(song) << song.error().text();
+  ASSERT_TRUE(song.value().patch.has_value());
+  EXPECT_EQ(song.value().patch->name, "Warm Saw Bass");
+  EXPECT_EQ(song.value().patch->line, 4);
+  EXPECT_EQ(song.value().patch->column, 8);
+  EXPECT_FALSE(parse("tempo 120\nticks-per-beat 4\ntracks 1\n" + rows).value().patch.has_value());
+
+  const std::pair<std::string, const char*> bad[] = {
+      {"patch\n", "expected a patch after 'patch'"},
+      {"patch a.json\npatch b.json\n", "'patch' is given twice"},
+  };
+  for (const auto& [header, message] : bad) {
+    auto wrong = parse("tempo 120\nticks-per-beat 4\ntracks 1\n" + header + rows);
+    ASSERT_FALSE(wrong) << header;
+    EXPECT_NE(wrong.error().message.find(message), std::string::npos) << wrong.error().text();
+  }
+}
+
 struct Malformed {
   const char* name;
   std::string text;

@@ -4,6 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "host/machine_library.h"
 #include "host/midi_file.h"
 #include "host/midi_import.h"
+#include "host/patch.h"
 #include "host/song_player.h"
 #include "lv2/atom/atom.h"
 #include "lv2/atom/util.h"
@@ -20,6 +26,7 @@
 #include "lv2/midi/midi.h"
 #include "lv2/plugin_ports.h"
 #include "lv2/port-props/port-props.h"
+#include "lv2/presets/presets.h"
 #include "lv2/urid/urid.h"
 #include "params/param_index.h"
 #include "host/tone_measure.h"
@@ -46,6 +53,7 @@ class UridMap {
   UridMap(const UridMap&) = delete;
   UridMap& operator=(const UridMap&) = delete;
   LV2_URID map(const char* uri) { return map_.map(this, uri); }
+  LV2_URID_Map* map_feature() { return &map_; }
   const LV2_Feature* const* features() const { return features_; }
 
  private:
@@ -525,6 +533,103 @@ TEST(Lv2Output, HalfVolumeLowersTheLevelByTwelveDecibelsAndExpressionMultiplies)
   EXPECT_NEAR(20 * std::log10(level({control(0, 7, 64)}) / full), -11.905, 0.01);
   EXPECT_NEAR(20 * std::log10(level({control(0, 7, 64), control(0, 11, 64, 5)}) / full), -23.81, 0.01);
   EXPECT_EQ(level({control(0, 7, 0)}), 0.0);
+}
+
+// The factory bank's patch files, read as our host reads them, by name.
+std::map<std::string, Patch> factory_patches() {
+  const auto layout = ParameterLayout::from_info(machine_info(), "zu tesslo");
+  std::map<std::string, Patch> patches;
+  if (!layout) {
+    ADD_FAILURE() << layout.error().text();
+    return patches;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(ZU_PATCH_DIR)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    auto patch = read_patch(text.str(), entry.path().string(), layout.value());
+    if (!patch) {
+      ADD_FAILURE() << patch.error().text();
+      continue;
+    }
+    patches.emplace(patch.value().name, std::move(patch.value()));
+  }
+  return patches;
+}
+
+std::string node_text(const LilvNode* node) { return node != nullptr ? lilv_node_as_string(node) : ""; }
+
+// The one value of a resource's property, as text ("" when it has none).
+std::string property(const LilvNode* subject, const char* predicate) {
+  const Node p = Bundle::get().uri(predicate);
+  LilvNode* value = lilv_world_get(Bundle::get().world(), subject, p.get(), nullptr);
+  const std::string text = node_text(value);
+  lilv_node_free(value);
+  return text;
+}
+
+TEST(Lv2Presets, EveryFactoryPatchIsAPresetWhoseValuesLilvAppliesToThePorts) {
+  const std::map<std::string, Patch> patches = factory_patches();
+  ASSERT_GE(patches.size(), 32u);
+  const LilvPlugin* plugin = Bundle::get().plugin();
+  ASSERT_NE(plugin, nullptr);
+  const Node preset_class = Bundle::get().uri(LV2_PRESETS__Preset);
+  LilvNodes* presets = lilv_plugin_get_related(plugin, preset_class.get());
+  ASSERT_NE(presets, nullptr);
+  EXPECT_EQ(lilv_nodes_size(presets), patches.size());
+
+  std::map<std::string, uint32_t> param_of_symbol;
+  for (int32_t param = 0; param < kGlobalParamCount; ++param) {
+    param_of_symbol[port_symbol(kParameters[param].name)] = static_cast<uint32_t>(param);
+  }
+  UridMap urids;
+  std::set<std::string> seen;
+  LILV_FOREACH(nodes, it, presets) {
+    const LilvNode* preset = lilv_nodes_get(presets, it);
+    lilv_world_load_resource(Bundle::get().world(), preset);
+    const std::string label = property(preset, LILV_NS_RDFS "label");
+    SCOPED_TRACE(label);
+    const auto found = patches.find(label);
+    ASSERT_NE(found, patches.end()) << "a preset without a patch";
+    seen.insert(label);
+    const Patch& patch = found->second;
+    EXPECT_EQ(property(preset, LILV_NS_RDFS "comment"), patch.description);
+    LilvNode* bank = lilv_world_get(Bundle::get().world(), preset,
+                                    Bundle::get().uri(LV2_PRESETS__bank).get(), nullptr);
+    EXPECT_EQ(property(bank, LILV_NS_RDFS "label"), patch.category);
+    lilv_node_free(bank);
+
+    // The values a host gets from lilv for the ports, as raw values on the ports' own scales.
+    struct Applied {
+      const std::map<std::string, uint32_t>* params;
+      LV2_URID float_type;
+      std::map<uint32_t, int32_t> raw;
+      int wrong_type = 0;
+    } applied{&param_of_symbol, urids.map(LV2_ATOM__Float), {}, 0};
+    LilvState* state = lilv_state_new_from_world(Bundle::get().world(), urids.map_feature(), preset);
+    ASSERT_NE(state, nullptr);
+    lilv_state_emit_port_values(
+        state,
+        [](const char* symbol, void* user, const void* value, uint32_t size, uint32_t type) {
+          auto& a = *static_cast<Applied*>(user);
+          const auto param = a.params->find(symbol);
+          if (param == a.params->end() || type != a.float_type || size != sizeof(float)) {
+            ++a.wrong_type;
+            return;
+          }
+          a.raw[param->second] =
+              raw_value(control_port(static_cast<int32_t>(param->second)), *static_cast<const float*>(value));
+        },
+        &applied);
+    lilv_state_free(state);
+    EXPECT_EQ(applied.wrong_type, 0);
+    std::map<uint32_t, int32_t> expected;
+    for (const ParameterChange& c : patch.values) expected[static_cast<uint32_t>(c.param)] = c.value;
+    EXPECT_EQ(applied.raw, expected);
+  }
+  lilv_nodes_free(presets);
+  EXPECT_EQ(seen.size(), patches.size());
 }
 
 }  // namespace

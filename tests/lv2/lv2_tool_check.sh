@@ -17,7 +17,7 @@ case $check in
   validate)
     need lv2_validate "apt-get install lv2-dev sordi"
     need sord_validate "apt-get install sordi"
-    out=$(lv2_validate "$bundle/manifest.ttl" "$bundle/zu_tesslo.ttl" 2>&1)
+    out=$(lv2_validate "$bundle/manifest.ttl" "$bundle/zu_tesslo.ttl" "$bundle/presets.ttl" 2>&1)
     status=$?
     echo "$out" | grep -v '^Skipping'
     # The tool's exit status does not reflect every error it reports.
@@ -32,6 +32,11 @@ case $check in
     echo "$out" | grep -q 'Class: *Instrument Plugin' || fail "not shown as an instrument"
     echo "$out" | grep -q "Binary: *file://.*/zu_tesslo.lv2/zu_tesslo.so" || fail "binary not in the bundle"
     echo "$out" | grep -q 'Has latency: *yes' || fail "no latency port"
+    # Every preset the manifest announces is listed by its label.
+    announced=$(grep -c 'a pset:Preset' "$bundle/manifest.ttl")
+    [ "$announced" -gt 0 ] || fail "the manifest announces no presets"
+    listed=$(echo "$out" | awk '/^\tPresets:/ {on=1; next} on && /^\t[^\t ]/ {on=0} on && NF {n++} END {print n+0}')
+    [ "$listed" -eq "$announced" ] || fail "lv2info lists $listed presets, the manifest announces $announced"
     ;;
   bench)
     need lv2bench "apt-get install lilv-utils"

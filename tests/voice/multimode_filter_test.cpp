@@ -106,6 +106,44 @@ TEST_F(MultimodeFilterTest, ModesGiveTheirAnalogueGainsAtDcAndAtTheCutoff) {
   }
 }
 
+TEST_F(MultimodeFilterTest, ResponseIsTheGainAToneMeetsInEachModeAtEachSetting) {
+  struct Setting {
+    double cutoff;
+    double q;
+  };
+  // Butterworth, a strong resonance, and a cutoff near the ceiling.
+  constexpr Setting kSettings[] = {{0.01, 1.414}, {0.02, 0.2}, {0.3, 0.7}};
+  constexpr double kFrequencies[] = {0.002, 0.009, 0.01, 0.02, 0.05, 0.1, 0.2, 0.4};
+  // Quiet enough that the band saturation adds under 0.01 dB, loud enough that the states
+  // stay far above the denormal guard wherever the gain is above -40 dB.
+  constexpr double kAmplitude = 300.0;
+  for (const Setting& s : kSettings) {
+    for (const int32_t mode : {0, 1, 2, 5}) {
+      set(s.cutoff, s.q, 0.0, 0.0, mode);
+      for (const double f : kFrequencies) {
+        MultimodeFilter filter(settings_);
+        filter.start_note(440.0, kSampleRate);
+        const double expected = std::abs(filter.response(f, filter.cutoff_for(0.0f)));
+        if (20.0 * std::log10(expected) < -40.0) continue;
+        std::vector<float> tone(24000);
+        for (size_t i = 0; i < tone.size(); ++i) {
+          tone[i] = static_cast<float>(kAmplitude * std::sin(2.0 * kPi * f * static_cast<double>(i)));
+        }
+        for (size_t k = 0; k < tone.size(); k += 8) filter.process_block(tone.data() + k, 8, 0.0f);
+        // The tone's amplitude over the last 16000 samples, after the filter has settled.
+        double re = 0.0, im = 0.0;
+        for (size_t i = 8000; i < tone.size(); ++i) {
+          re += tone[i] * std::cos(2.0 * kPi * f * static_cast<double>(i));
+          im += tone[i] * std::sin(2.0 * kPi * f * static_cast<double>(i));
+        }
+        const double measured = 2.0 * std::hypot(re, im) / 16000.0 / kAmplitude;
+        EXPECT_NEAR(20.0 * std::log10(measured), 20.0 * std::log10(expected), 0.05)
+            << "cutoff " << s.cutoff << " q " << s.q << " mode " << mode << " at " << f;
+      }
+    }
+  }
+}
+
 TEST_F(MultimodeFilterTest, EachModeCopiesItsOutputAndOthersPassTheBlock) {
   for (const int32_t mode : {0, 1, 2, 3, 7, -1}) {
     MultimodeFilter filter(settings_);

@@ -1,9 +1,11 @@
 # Shared by the project's scripts: package installation and build helpers.
 
-# The Debian packages the main job needs: the machine library and tesslo.
+# The Debian packages the main job needs: the machine library and tesslo (which draws its
+# pictures with cairo, its texts in DejaVu Sans).
 ZU_MAIN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsndfile1-dev libcli11-dev nlohmann-json3-dev
+  libcairo2-dev fonts-dejavu-core
 )
 
 # The Debian packages the native build needs (the machine library, tesslo, the LV2
