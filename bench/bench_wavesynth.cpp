@@ -1,4 +1,4 @@
-// Speed of the 256-point real FFT and of one table build, with FFTW's real transform beside.
+// Speed of the 256-point real FFT and of one table build, beside FFTW and the builder it replaced.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "wavesynth/previous_table_builder.h"
 #include "wavesynth/rebuild_pair.h"
 #include "wavesynth/real_fft.h"
 #include "wavesynth/table_builder.h"
@@ -114,6 +115,21 @@ void BM_TableBuild(benchmark::State& state, int32_t shape) {
 BENCHMARK_CAPTURE(BM_TableBuild, shaped, 12000)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0)->ComputeStatistics("min", fastest);
 
+// The builder as it stood before its turns ran in lanes, beside the present one.
+void BM_TableBuildPrevious(benchmark::State& state, int32_t shape) {
+  wavesynth_test::PreviousTableBuilder builder;
+  OscillatorSettings record;
+  load_snapshot(record, 0, shape, 20000, 16000, 1000);
+  WaveTable* block = allocate_wave_table();
+  for (auto _ : state) {
+    builder.build(record, *block);
+    benchmark::DoNotOptimize(block->samples);
+    benchmark::ClobberMemory();
+  }
+  free_wave_table(block);
+}
+BENCHMARK_CAPTURE(BM_TableBuildPrevious, shaped, 12000)->ComputeStatistics("min", fastest);
+
 // The whole rebuild step as render runs it: queue, block, build, install, release.
 void BM_RebuildNext(benchmark::State& state) {
   TableStore store;
@@ -169,6 +185,7 @@ int main(int argc, char** argv) {
   reporter.print_ratio("BM_RealFftForward", "BM_FftwR2c");
   reporter.print_ratio("BM_RealFftForward", "BM_FftwR2hc");
   reporter.print_ratio("BM_RealFftInverse", "BM_FftwR2c");
+  reporter.print_ratio("BM_TableBuild/shaped", "BM_TableBuildPrevious/shaped");
   benchmark::Shutdown();
   return 0;
 }

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr float kFullScaleStep = 1.0f / 32768.0f;  // the machine's units are 16-bit steps
+
 constexpr uint8_t kSustainPedal = 64;
 constexpr uint8_t kAllSoundOff = 120;
 constexpr uint8_t kResetControllers = 121;
@@ -68,6 +70,7 @@ void LiveSession::restart() {
   allocator_.reset();
   changed_.reset();
   first_tick_ = true;
+  block_says_nothing_ = false;
   pending_ = {};
   pedal_down_.reset();
   sustained_.reset();
@@ -126,6 +129,11 @@ void LiveSession::set_parameter(int32_t param, int32_t raw) {
 }
 
 void LiveSession::write_parameters(bool every_value) {
+  // A block that holds nothing but no-values from the previous tick already says
+  // nothing new.
+  const bool says_nothing = !every_value && changed_.none() && !cutting_;
+  if (says_nothing && block_says_nothing_) return;
+  block_says_nothing_ = says_nothing;
   uint8_t* const block = machine_->global_values;
   const double bend = bend_fraction(bend_) * bend_range_;
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
@@ -284,9 +292,16 @@ void LiveSession::finish_tick() {
   machine_->tick();
 
   const bool sounded = machine_->render(rendered_.data(), kTickSamples, 0);
-  for (float& sample : rendered_) sample = sample / 32768.0f;
+  // To full scale; a silent tick is zeros already. Scaling by a power of two, the
+  // product is the quotient exactly.
+  if (sounded) {
+    for (float& sample : rendered_) sample *= kFullScaleStep;
+  }
   // The DC goes before the gain, so that a gain change never makes a DC step.
-  if (dc_filter_) dc_blocker_.process(rendered_.data(), rendered_.size());
+  // A silent tick through a filter at rest stays silent: no need to run it.
+  if (dc_filter_ && (sounded || !dc_blocker_.at_rest())) {
+    dc_blocker_.process(rendered_.data(), rendered_.size());
+  }
   if (gain_changed_) {
     gain_.move_to(controller_gain(volume_, expression_));
     gain_changed_ = false;

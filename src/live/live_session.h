@@ -107,6 +107,7 @@ class LiveSession {
   std::array<int32_t, kGlobalParamCount> raw_{};
   std::bitset<kGlobalParamCount> changed_;
   bool first_tick_ = true;
+  bool block_says_nothing_ = false;  // the global block holds only no-values
   std::array<PendingRows, kTracks> pending_{};
 
   // Sustain pedal per channel, and the keys it holds after their note-off.

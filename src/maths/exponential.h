@@ -36,7 +36,9 @@ inline constexpr double kExp2Min = -1020.0;
 // below it, NaN for NaN, otherwise the result.
 template <typename V>
 inline V exp_limits(V hi, V result, double max, double min) {
-  result = select(hi > max, V(std::numeric_limits<double>::infinity()), result);
+  // A constant rather than a call, which an unoptimised build would make.
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  result = select(hi > max, V(kInfinity), result);
   result = select(hi < min, V(0.0), result);
   return select(hi == hi, result, hi);
 }

@@ -83,6 +83,21 @@ inline V cos(V x) {
   return sine_of_quadrant(t.k + 1.0, sin_cos_reduced(t.r));
 }
 
+template <typename V>
+struct SinAndCos {
+  V sin;
+  V cos;
+};
+
+// sin x and cos x from one reduction: each the bits that sin and cos give alone, which
+// reduce x and evaluate the reduced angle's sine and cosine in the same way.
+template <typename V>
+inline SinAndCos<V> sin_and_cos(V x) {
+  const QuarterTurns<V> t = reduce_quarter_turns(x);
+  const SineCosine<V> reduced = sin_cos_reduced(t.r);
+  return {sine_of_quadrant(t.k, reduced), sine_of_quadrant(t.k + 1.0, reduced)};
+}
+
 // tan r for even k, -cos r / sin r for odd k, as the quotient of two pairs. One
 // division gives the reciprocal of the denominator; the quotient it gives is then
 // corrected by its residual, which comes back exactly from a product of pairs.

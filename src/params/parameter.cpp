@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "params/block_reader.h"
 
 namespace {
 
@@ -13,10 +12,6 @@ double scaled(const Parameter& param, double physical) {
 }
 
 }  // namespace
-
-int32_t read_field(const Parameter& param, const uint8_t* field) {
-  return param.kind == ParamKind::kWord ? read_word(field) : field[0];
-}
 
 void write_field(const Parameter& param, uint8_t* field, int32_t raw) {
   field[0] = static_cast<uint8_t>(raw & 0xff);

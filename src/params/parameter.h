@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "params/block_reader.h"
+
 struct SettingsBank;
 
 // The width of a parameter's field in its block.
@@ -76,7 +78,9 @@ struct Parameter {
 constexpr int32_t field_width(ParamKind kind) { return kind == ParamKind::kWord ? 2 : 1; }
 
 // The raw value of a field as the host wrote it: a byte, or a little-endian word.
-int32_t read_field(const Parameter& param, const uint8_t* field);
+inline int32_t read_field(const Parameter& param, const uint8_t* field) {
+  return param.kind == ParamKind::kWord ? read_word(field) : field[0];
+}
 // Writes a raw value into its field, little-endian for words.
 void write_field(const Parameter& param, uint8_t* field, int32_t raw);
 

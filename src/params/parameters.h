@@ -289,15 +289,22 @@ constexpr const Parameter& parameter(int32_t index) {
 // Width of a parameter's field in bytes: 2 for words, 1 otherwise.
 constexpr int32_t param_width(int32_t index) { return field_width(parameter(index).kind); }
 
-// Byte offset of a parameter's field in its block: fields follow each other in table
-// order without gaps, and the track row starts again at 0.
-constexpr int32_t param_offset(int32_t index) {
-  int32_t offset = 0;
-  for (int32_t i = 0; i < index; ++i) {
-    if (parameter(i).block == parameter(index).block) offset += param_width(i);
+// Byte offset of every parameter's field in its block: fields follow each other in table
+// order without gaps, and the track row starts again at 0. Counted once, at compile time,
+// so that a writer of every field does not walk the table for each.
+inline constexpr std::array<int32_t, kParamCount> kParamOffsets = [] {
+  std::array<int32_t, kParamCount> offsets{};
+  int32_t global = 0;
+  int32_t track = 0;
+  for (int32_t i = 0; i < kParamCount; ++i) {
+    int32_t& next = parameter(i).block == ParamBlock::kGlobal ? global : track;
+    offsets[static_cast<std::size_t>(i)] = next;
+    next += param_width(i);
   }
-  return offset;
-}
+  return offsets;
+}();
+
+constexpr int32_t param_offset(int32_t index) { return kParamOffsets[static_cast<std::size_t>(index)]; }
 
 // Bytes of the global block and of a track row.
 inline constexpr int32_t kGlobalBlockBytes = param_offset(kGlobalParamCount - 1) +

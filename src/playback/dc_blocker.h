@@ -18,6 +18,9 @@ class DcBlocker {
   void process(float* samples, size_t count);
   // The state of silence: the next sample starts the filter afresh.
   void reset();
+  // Whether the filter stands in that state, where silence in gives silence out and
+  // leaves it there.
+  bool at_rest() const { return previous_input_ == 0.0 && previous_output_ == 0.0; }
 
  private:
   // The bilinear transform of s / (s + w): y[n] = b0 (x[n] - x[n-1]) + a1 y[n-1], with

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <span>
 
 #include "params/block_reader.h"
 #include "params/parameter_decoding.h"
@@ -98,23 +100,28 @@ bool Machine::render(float* out, int32_t count, int32_t) {
   smooth_settings();
   rebuild_.rebuild_next();
   const size_t active = static_cast<size_t>(track_count_);
-  for (size_t i = 0; i < active; ++i) voices_[i]->update_frequencies();
+  // An asleep voice cannot sound before the next call, which updates it first: it keeps
+  // its frequencies until then, and an idle machine touches none of its voices.
+  const Voice::PitchRatios& ratios = pitch_ratios();
+  for (size_t i = 0; i < active; ++i) {
+    if (!voices_[i]->asleep()) voices_[i]->update_frequencies(ratios);
+  }
   // The host never passes a negative count; treat one as nothing to render.
   if (count <= 0) return false;
 
-  float scratch[kChunkSize];
+  const std::span<const std::unique_ptr<Voice>> voices(voices_.data(), active);
+  // Asleep voices stay asleep through the call, since only tick and stop schedule
+  // triggers: with every one of them asleep the call is silence.
+  if (std::all_of(voices.begin(), voices.end(), [](const auto& v) { return v->asleep(); })) {
+    std::fill(out, out + count, 0.0f);
+    return false;
+  }
   bool sounded = false;
   for (int32_t p = 0; p < count;) {
     const int32_t m = std::min(count - p, kChunkSize);
     float* const chunk = out + p;
-    bool written = false;
-    for (size_t i = 0; i < active; ++i) {
-      if (!written) {
-        written = voices_[i]->render_chunk(chunk, m);
-      } else if (voices_[i]->render_chunk(scratch, m)) {
-        for (int32_t k = 0; k < m; ++k) chunk[k] += scratch[k];
-      }
-    }
+    const bool written = voices_in_lanes_ ? lanes_.render_chunk(voices, chunk, m)
+                                          : render_voices_alone(chunk, m);
     if (written) {
       flush_subnormals(chunk, m);
     } else {
@@ -124,6 +131,32 @@ bool Machine::render(float* out, int32_t count, int32_t) {
     p += m;
   }
   return sounded;
+}
+
+const Voice::PitchRatios& Machine::pitch_ratios() {
+  const std::array<double, 4> pitches = {
+      settings_.osc1_settings.pitch.current, settings_.osc1_settings.double_pitch.current,
+      settings_.osc2_settings.pitch.current, settings_.osc2_settings.double_pitch.current};
+  // Compared bit for bit, so that even a zero of the other sign is worked out afresh.
+  if (!ratios_known_ || std::memcmp(pitches.data(), ratio_pitches_.data(), sizeof pitches) != 0) {
+    ratios_ = Voice::pitch_ratios(settings_);
+    ratio_pitches_ = pitches;
+    ratios_known_ = true;
+  }
+  return ratios_;
+}
+
+bool Machine::render_voices_alone(float* chunk, int32_t count) {
+  bool written = false;
+  for (int32_t i = 0; i < track_count_; ++i) {
+    Voice& voice = *voices_[static_cast<size_t>(i)];
+    if (!written) {
+      written = voice.render_chunk(chunk, count);
+    } else if (voice.render_chunk(scratch_, count)) {
+      for (int32_t k = 0; k < count; ++k) chunk[k] += scratch_[k];
+    }
+  }
+  return written;
 }
 
 // The voice's own note end, and the velocity's no-value in the table, are the host's.

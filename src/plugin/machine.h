@@ -8,6 +8,7 @@
 #include "params/settings_bank.h"
 #include "plugin/machine_base.h"
 #include "voice/voice.h"
+#include "voice/voice_lanes.h"
 #include "wavesynth/rebuild_pair.h"
 #include "wavesynth/table_builder.h"
 #include "wavesynth/table_store.h"
@@ -45,6 +46,13 @@ class Machine final : public MachineBase {
   void smooth_settings();
   // Copies the host's timing values in the form the engine can use without harm.
   void update_timing();
+  // The pitch curve's ratios of the current pitches, worked out again only when one of
+  // the four pitches has moved since the last call.
+  const Voice::PitchRatios& pitch_ratios();
+  // One chunk of the active voices, each rendered alone and summed in track order: the
+  // plain form of the render pass, which the lanes must match bit for bit. Answers
+  // whether a voice wrote the chunk.
+  bool render_voices_alone(float* chunk, int32_t count);
 
   std::array<std::unique_ptr<Voice>, kMaxTracks> voices_;
   int32_t track_count_ = 1;
@@ -54,4 +62,11 @@ class Machine final : public MachineBase {
   SettingsBank settings_;
   int32_t sample_rate_ = 44100;
   int32_t samples_per_tick_ = 0;
+  Voice::PitchRatios ratios_{};
+  std::array<double, 4> ratio_pitches_{};  // the pitches ratios_ came from
+  bool ratios_known_ = false;
+  VoiceLanes lanes_{settings_.filter_settings};
+  // Off only for tests and benchmarks, which hold the lanes against the plain form.
+  bool voices_in_lanes_ = true;
+  float scratch_[kChunkSize] = {};  // a later voice's chunk on its way into the sum
 };

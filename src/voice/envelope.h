@@ -29,8 +29,40 @@ class Envelope {
   // the block's decay or release work begins. The rest of the block is then zeros.
   bool render_block(float* buf, int32_t count);
 
+  // The one stage a block runs in when it holds that stage throughout: value =
+  // float(value + (target - value) * coef) per sample. The release's value - value * coef
+  // is that step toward 0, operation for operation.
+  struct Course {
+    double target;
+    double coef;
+  };
+
+  // Whether a block of count samples runs every sample in the present stage: an attack
+  // that lasts the whole block, or a decay or release that has not finished.
+  bool holds_stage(int32_t count) const {
+    return stage_ == kAttack ? attack_left_ - count >= 0 : !(value_ < kSilenceThreshold);
+  }
+  Course course() const {
+    switch (stage_) {
+      case kAttack: return {1.0, settings_.attack_coef};
+      case kDecay: return {settings_.sustain, settings_.decay_coef};
+      default: return {0.0, settings_.release_coef};
+    }
+  }
+  // Moves past a block of count samples that held its stage and was run elsewhere
+  // (holds_stage was true), ending at value.
+  void pass_block(int32_t count, float value) {
+    if (stage_ == kAttack) attack_left_ -= count;
+    value_ = value;
+  }
+
+  // Whether the envelope has finished: render_block would answer false at once, and
+  // change nothing but the block.
+  bool finished() const { return stage_ != kAttack && value_ < kSilenceThreshold; }
+
   int32_t stage() const { return stage_; }
   float value() const { return value_; }
+  int32_t attack_left() const { return attack_left_; }
 
  private:
   const EnvelopeSettings& settings_;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kKeyCentre = 440.0;         // Hz at which key tracking is neutral
 constexpr double kInputScale = 1.0 / 65536.0;  // table units to the filter's scale
 constexpr double kOutputScale = 65536.0;
@@ -25,34 +24,37 @@ void MultimodeFilter::start_note(double note_frequency, double sample_rate) {
   max_cutoff_ = std::min(kTopCutoffHz / sample_rate, kTopCutoff);
 }
 
-double MultimodeFilter::cutoff_for(float env) const {
+double MultimodeFilter::base_cutoff() const {
   const double key_track = settings_.key_track.current;
   if (key_track != key_track_seen_ || key_frequency_ != key_frequency_seen_) {
     key_factor_ = maths::pow(key_frequency_ / kKeyCentre, key_track);
     key_track_seen_ = key_track;
     key_frequency_seen_ = key_frequency_;
   }
+  return settings_.cutoff.current * key_factor_;
+}
+
+double MultimodeFilter::cutoff_for(float env) const {
+  const double base = base_cutoff();
   const double depth = settings_.env_amount.current * env;
   if (depth != depth_seen_) {
     env_factor_ = maths::exp(depth);
     depth_seen_ = depth;
   }
-  double f = settings_.cutoff.current * key_factor_ * env_factor_;
-  if (f < kMinCutoff) {
-    f = kMinCutoff;
-  } else if (f > max_cutoff_) {
-    f = max_cutoff_;
-  }
-  return f;
+  return bounded_cutoff(base * env_factor_, max_cutoff_);
 }
 
-void MultimodeFilter::process_block(float* block, int32_t count, float env) {
+double MultimodeFilter::coefficient(float env) const {
   const double f = cutoff_for(env);
   if (f != cutoff_seen_) {
     g_ = maths::tan(kPi * f);  // pre-warped: the analogue cutoff lands on f after the bilinear map
     cutoff_seen_ = f;
   }
-  const double g = g_;
+  return g_;
+}
+
+void MultimodeFilter::process_block(float* block, int32_t count, float env) {
+  const double g = coefficient(env);
   const double q = settings_.emphasis.current;
   const double qg = q + g;
   const double two_qg = 2.0 * qg;

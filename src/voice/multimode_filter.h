@@ -17,6 +17,24 @@ class MultimodeFilter {
   static constexpr double kRunawayBound = 1000.0;  // beyond this a state cannot come back
   static constexpr double kDenormalGuard = 5e-6;
   static constexpr double kUnseen = std::numeric_limits<double>::quiet_NaN();
+  static constexpr double kPi = 3.141592653589793;
+
+  // What the per-block coefficient was last worked out from and what it came to, so
+  // that a cutoff that stands still costs no exponential and no tangent. A group of
+  // filters run side by side borrows it to work out the coefficients of many at once.
+  struct CoefficientMemory {
+    double depth_seen;   // env_amount * env of the last exponential; NaN: none yet
+    double env_factor;   // that exponential
+    double cutoff_seen;  // the cutoff of the last tangent; NaN: none yet
+    double g;            // that tangent
+  };
+
+  // The three states, in the filter's internal scale (table units times 2^-16).
+  struct State {
+    double prev_input;
+    double band;
+    double low;
+  };
 
   explicit MultimodeFilter(const FilterSettings& settings) : settings_(settings) {}
 
@@ -28,8 +46,40 @@ class MultimodeFilter {
   // the block's first sample.
   void process_block(float* block, int32_t count, float env);
 
-  // The cutoff in cycles per sample a block with this envelope value runs at.
+  // The cutoff in cycles per sample a block with this envelope value runs at:
+  // bounded_cutoff(base_cutoff() * e^(env_amount * env)).
   double cutoff_for(float env) const;
+  // The part of the cutoff that no envelope moves: the cutoff setting times the key
+  // tracking factor (key frequency / 440)^key_track.
+  double base_cutoff() const;
+  double env_amount() const { return settings_.env_amount.current; }
+  double max_cutoff() const { return max_cutoff_; }
+  // A cutoff held within kMinCutoff and the ceiling; NaN stays NaN.
+  static double bounded_cutoff(double f, double max_cutoff) {
+    if (f < kMinCutoff) return kMinCutoff;
+    if (f > max_cutoff) return max_cutoff;
+    return f;
+  }
+
+  // The integrator gain g = tan(pi f) of a block with this envelope value: the one
+  // per-block coefficient besides the damping, which every voice shares.
+  double coefficient(float env) const;
+
+  CoefficientMemory coefficient_memory() const { return {depth_seen_, env_factor_, cutoff_seen_, g_}; }
+  void set_coefficient_memory(const CoefficientMemory& m) {
+    depth_seen_ = m.depth_seen;
+    env_factor_ = m.env_factor;
+    cutoff_seen_ = m.cutoff_seen;
+    g_ = m.g;
+  }
+
+  State state() const { return {prev_input_, band_, low_}; }
+  // Takes states that ran on elsewhere, such as in a group of filters run side by side.
+  void set_state(const State& s) {
+    prev_input_ = s.prev_input;
+    band_ = s.band;
+    low_ = s.low;
+  }
 
   // The steady-state gain of the output the mode chooses, at `frequency` cycles per sample,
   // for blocks run at `cutoff` (as cutoff_for gives it) with the current emphasis: the
@@ -64,6 +114,6 @@ class MultimodeFilter {
   mutable double key_factor_ = 1.0;
   mutable double depth_seen_ = kUnseen;
   mutable double env_factor_ = 1.0;
-  double cutoff_seen_ = kUnseen;
-  double g_ = 0.0;
+  mutable double cutoff_seen_ = kUnseen;
+  mutable double g_ = 0.0;
 };

@@ -17,28 +17,6 @@ constexpr int kFirstLevelShift = 24;  // level 0 reads the phase's top 8 bits
 constexpr uint32_t kLeastIncrement = 64;  // the sub-sample division needs increment >> 6 > 0
 constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the sample rate
 
-// The kernel by sub-sample phase: the 16 taps of one crossing time side by side.
-struct StepColumns {
-  int32_t taps[kKernelPhases][kKernelTaps];
-};
-
-constexpr StepColumns make_step_columns() {
-  StepColumns c{};
-  for (int j = 0; j < kKernelPhases; ++j) {
-    for (int t = 0; t < kKernelTaps; ++t) c.taps[j][t] = kStepKernel.at(t, j);
-  }
-  return c;
-}
-
-// Laid out at compile time from the constant kernel.
-constexpr StepColumns kStepColumns = make_step_columns();
-
-// Adds the transition of one step of d / 8 units of the held value (d = step >> 3)
-// to the 16 entries from `slots` on.
-inline void add_step(int32_t* __restrict slots, int32_t d, const int32_t* __restrict column) {
-  for (int t = 0; t < kKernelTaps; ++t) slots[t] += (column[t] * d) >> 4;
-}
-
 }  // namespace
 
 TableOscillator::Level TableOscillator::level_for(uint32_t increment) {
@@ -63,60 +41,44 @@ void TableOscillator::render_block(float* out, int32_t count) {
   for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize) render_block(out, kChunkSize);
   if (count <= 0) return;
 
-  Line line{};
-  std::copy(std::begin(pending_), std::end(pending_), line.seed);
+  // The ring unrolled for one block: entry k is output k samples from the block's start.
+  // Held values (seed) and step corrections accumulate apart; every sum is exact.
+  int32_t seed[kChunkSize + kRingSize];
+  int32_t corrections[kChunkSize + kOscillatorWindow];
+  std::copy(std::begin(pending_), std::end(pending_), seed);
 
   const WaveTable* table = settings_.table;
   const uint32_t increment = playable_increment(frequency_, settings_.phase_scale);
   // An oscillator without a table yet plays silence rather than reading through null.
   if (table == nullptr || increment == 0) {
-    fall_silent(line, count);
+    fall_silent(seed, corrections, count);
   } else {
-    play(line, count, increment, *table);
+    play(seed, corrections, count, increment, *table);
   }
 
-  // Whole-chunk loops: entries past count are computed and dropped.
-  float block[kChunkSize];
-  for (int32_t i = 0; i < kChunkSize; ++i) block[i] = static_cast<float>(line.at(i) >> 8);
-  std::copy(block, block + count, out);
-  for (int k = 0; k < kRingSize; ++k) pending_[k] = line.at(count + k);
+  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>((seed[i] + corrections[i]) >> 8);
+  for (int k = 0; k < kRingSize; ++k) pending_[k] = seed[count + k] + corrections[count + k];
 }
 
-void TableOscillator::play(Line& line, int32_t count, uint32_t increment, const WaveTable& table) {
+void TableOscillator::play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment,
+                           const WaveTable& table) {
   const Level lv = level_for(increment);
-  const int16_t* samples = table.level(lv.level);
-  const uint32_t mask = lv.mask;
-  const int shift = lv.shift;
-  const uint32_t divisor = increment >> 6;
-  const StepColumns& columns = kStepColumns;
-
-  uint32_t phase = phase_;
-  uint32_t last_index = last_index_;
-  int32_t last_value = last_value_;
-  for (int32_t i = 0; i < count; ++i) {
-    phase += increment;
-    const uint32_t index = phase >> shift;
-    if (index != last_index) {
-      const int32_t next = samples[index];
-      // Time since the table boundary was crossed, in 64ths of an output sample.
-      const uint32_t j = ((phase & mask) / divisor) & 63u;
-      add_step(line.correction[i & (kLanes - 1)] + i, (next - last_value) >> 3, columns.taps[j]);
-      last_value = next;
-      last_index = index;
-    }
-    line.seed[i + kRingSize] = last_value * 256;
-  }
-  phase_ = phase;
-  last_index_ = last_index;
-  last_value_ = last_value;
+  OscillatorJob job{table.level(lv.level), seed, corrections, increment, lv.mask, lv.shift, count,
+                    phase_,                last_index_, last_value_};
+  kernels_->oscillator(job);
+  phase_ = job.phase;
+  last_index_ = job.last_index;
+  last_value_ = job.last_value;
 }
 
 // Silence is reached like any other change of the held value: one kernel step to 0 at
 // the first sample, then the line drains. The phase waits.
-void TableOscillator::fall_silent(Line& line, int32_t count) {
+void TableOscillator::fall_silent(int32_t* seed, int32_t* corrections, int32_t count) {
+  std::fill(corrections, corrections + count + kRingSize, 0);
   if (last_value_ != 0) {
-    add_step(line.correction[0], (0 - last_value_) >> 3, kStepColumns.taps[0]);
+    const int32_t d = (0 - last_value_) >> 3;
+    for (int t = 0; t < kKernelTaps; ++t) corrections[t] += (kStepKernel.at(t, 0) * d) >> 4;
     last_value_ = 0;
   }
-  for (int32_t i = 0; i < count; ++i) line.seed[i + kRingSize] = 0;
+  for (int32_t i = 0; i < count; ++i) seed[i + kRingSize] = 0;
 }

@@ -5,12 +5,14 @@
 
 #include "params/oscillator_settings.h"
 #include "voice/chunk_size.h"
+#include "voice/lane_kernels.h"
+#include "voice/simd_level.h"
 
 struct WaveTable;
 
 class TableOscillator {
  public:
-  static constexpr int kRingSize = 16;  // one slot per kernel tap
+  static constexpr int kRingSize = kOscillatorRing;  // one slot per kernel tap
 
   // The table level an increment plays, with its index shift and sub-index mask.
   struct Level {
@@ -19,7 +21,11 @@ class TableOscillator {
     uint32_t mask;
   };
 
-  explicit TableOscillator(const OscillatorSettings& settings) : settings_(settings) {}
+  // The block loop runs on the best kernels this CPU has, or on the given ones; every
+  // kernel plays the same samples.
+  explicit TableOscillator(const OscillatorSettings& settings,
+                           const LaneKernels& kernels = lane_kernels(best_simd_level()))
+      : settings_(settings), kernels_(&kernels) {}
 
   // Level of the most detailed table whose samples each last longer than one output
   // sample; every increment below 2^23 plays level 0. increment must lie in 64..2^31 - 1.
@@ -41,27 +47,14 @@ class TableOscillator {
   int32_t pending(int k) const { return pending_[k]; }
 
  private:
-  // The ring unrolled for one block: entry k is output k samples from the block's start.
-  // Held values and step corrections accumulate apart, the corrections of a step at
-  // sample i in lane i mod 2, so that the updates of neighbouring samples, which overlap,
-  // never wait for each other's stores. All sums are exact: the split changes no result.
-  static constexpr int kLanes = 2;
-  struct Line {
-    static constexpr int kLength = kChunkSize + kRingSize;
-    int32_t seed[kLength];
-    int32_t correction[kLanes][kLength];
-
-    int32_t at(int32_t k) const {
-      int32_t sum = seed[k];
-      for (int lane = 0; lane < kLanes; ++lane) sum += correction[lane][k];
-      return sum;
-    }
-  };
-
-  void play(Line& line, int32_t count, uint32_t increment, const WaveTable& table);
-  void fall_silent(Line& line, int32_t count);
+  // seed[16 + i] receives the held value after sample i, times 256; corrections[k] the
+  // sum of the step corrections for the output k samples from the block's start,
+  // k < count + 16.
+  void play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment, const WaveTable& table);
+  void fall_silent(int32_t* seed, int32_t* corrections, int32_t count);
 
   const OscillatorSettings& settings_;
+  const LaneKernels* kernels_;
   double frequency_ = 0.0;  // Hz
   uint32_t phase_ = 0;      // one table cycle is 2^32
   uint32_t last_index_ = 0;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "voice/envelope_lanes.h"
+#include "voice/filter_lanes.h"
 #include "voice/note_frequency.h"
 
 namespace {
@@ -11,11 +13,9 @@ constexpr int32_t kFullVelocity = 128;
 
 // Main oscillator at the slot's pitch over the base note; the double oscillator further
 // detuned by its own pitch and offset by its linear detune in Hz.
-void update_pair(OscillatorPair& pair, const OscillatorSettings& s) {
-  const double ratio = pitch_ratio(s.pitch.current);
+void update_pair(OscillatorPair& pair, const OscillatorSettings& s, double ratio, double double_ratio) {
   const double base = pair.base_frequency();
-  pair.set_frequencies(ratio * base,
-                       ratio * pitch_ratio(s.double_pitch.current) * base + s.double_pitch_lin.current);
+  pair.set_frequencies(ratio * base, ratio * double_ratio * base + s.double_pitch_lin.current);
 }
 
 }  // namespace
@@ -47,9 +47,16 @@ void Voice::schedule_trigger(int32_t note, int32_t velocity, int32_t delay,
   }
 }
 
-void Voice::update_frequencies() {
-  update_pair(osc1_, settings_.osc1_settings);
-  update_pair(osc2_, settings_.osc2_settings);
+Voice::PitchRatios Voice::pitch_ratios(const SettingsBank& settings) {
+  const OscillatorSettings& s1 = settings.osc1_settings;
+  const OscillatorSettings& s2 = settings.osc2_settings;
+  return {pitch_ratio(s1.pitch.current), pitch_ratio(s1.double_pitch.current),
+          pitch_ratio(s2.pitch.current), pitch_ratio(s2.double_pitch.current)};
+}
+
+void Voice::update_frequencies(const PitchRatios& ratios) {
+  update_pair(osc1_, settings_.osc1_settings, ratios.osc1, ratios.osc1_double);
+  update_pair(osc2_, settings_.osc2_settings, ratios.osc2, ratios.osc2_double);
 }
 
 void Voice::start_note() {
@@ -71,14 +78,16 @@ void Voice::start_note() {
   }
 }
 
+int32_t Voice::split_point(int32_t count) {
+  if (countdown_ < 0) return count;
+  const int32_t before = countdown_;
+  countdown_ = before - count;
+  // A countdown equal to the chunk length fires at the first sample of the next chunk.
+  return countdown_ < 0 ? before : count;
+}
+
 bool Voice::render_chunk(float* out, int32_t count) {
-  int32_t split = count;
-  if (countdown_ >= 0) {
-    const int32_t before = countdown_;
-    countdown_ = before - count;
-    // A countdown equal to the chunk length fires at the first sample of the next chunk.
-    if (countdown_ < 0) split = before;
-  }
+  const int32_t split = split_point(count);
   if (split == count) return render_segment(out, count);
 
   const bool first = render_segment(out, split);
@@ -90,11 +99,31 @@ bool Voice::render_chunk(float* out, int32_t count) {
 }
 
 bool Voice::render_segment(float* out, int32_t count) {
-  if (!amp_env_.render_block(amp_block_, count)) return false;
+  // A finished amplitude envelope leaves the voice silent, and nothing reads its block.
+  if (amp_env_.finished() || !amp_env_.render_block(amp_block_, count)) return false;
   osc1_env_.render_block(osc1_env_block_, count);
   osc2_env_.render_block(osc2_env_block_, count);
   filter_env_.render_block(filter_env_block_, count);
+  mix_oscillators(out, count);
+  // The cutoff moves every 8 samples, with the filter envelope at each sub-block's start.
+  for (int32_t k = 0; k < count; k += kFilterStep) {
+    filter_.process_block(out + k, std::min(kFilterStep, count - k), filter_env_block_[k]);
+  }
+  apply_amplitude(out, count);
+  return true;
+}
 
+bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count) {
+  split_point(count);
+  if (amp_env_.finished()) return false;
+  if (!envelopes.add(amp_env_, amp_block_) && !amp_env_.render_block(amp_block_, count)) return false;
+  if (!envelopes.add(osc1_env_, osc1_env_block_)) osc1_env_.render_block(osc1_env_block_, count);
+  if (!envelopes.add(osc2_env_, osc2_env_block_)) osc2_env_.render_block(osc2_env_block_, count);
+  if (!envelopes.add(filter_env_, filter_env_block_)) filter_env_.render_block(filter_env_block_, count);
+  return true;
+}
+
+void Voice::mix_oscillators(float* out, int32_t count) {
   const double mix1 = settings_.osc1_settings.mix.current;
   if (mix1 > 0.0) {
     osc1_.render_block(out, count);
@@ -115,13 +144,19 @@ bool Voice::render_segment(float* out, int32_t count) {
       out[i] = static_cast<float>(out[i] + mix2 * enveloped);
     }
   }
+}
 
-  // The cutoff moves every 8 samples, with the filter envelope at each sub-block's start.
-  for (int32_t k = 0; k < count; k += kFilterStep) {
-    filter_.process_block(out + k, std::min(kFilterStep, count - k), filter_env_block_[k]);
-  }
+void Voice::load_filter(FilterLanes& filters, int32_t lane) const {
+  filters.load(lane, filter_.state());
+  filters.load_cutoff(lane, filter_, filter_env_block_);
+}
 
+void Voice::store_filter(const FilterLanes& filters, int32_t lane) {
+  filter_.set_state(filters.state(lane));
+  filter_.set_coefficient_memory(filters.coefficient_memory(lane));
+}
+
+void Voice::apply_amplitude(float* out, int32_t count) const {
   const float velocity = velocity_;
   for (int32_t i = 0; i < count; ++i) out[i] = out[i] * amp_block_[i] * velocity;
-  return true;
 }

@@ -10,6 +10,9 @@
 #include "voice/multimode_filter.h"
 #include "voice/oscillator_pair.h"
 
+class EnvelopeLanes;
+class FilterLanes;
+
 class Voice {
  public:
   static constexpr int32_t kNoteOff = 255;     // a note byte of 255 ends the note
@@ -22,13 +25,51 @@ class Voice {
   void schedule_trigger(int32_t note, int32_t velocity, int32_t delay, int32_t samples_per_tick,
                         int32_t sample_rate);
 
+  // The pitch curve's ratios of the current pitch settings, one main and one double per
+  // slot: the same for every voice, so the machine works them out once per render call.
+  struct PitchRatios {
+    double osc1;
+    double osc1_double;
+    double osc2;
+    double osc2_double;
+  };
+  static PitchRatios pitch_ratios(const SettingsBank& settings);
+
   // Oscillator frequencies from the base notes and the current pitch settings; once per
   // render call, before the first chunk.
-  void update_frequencies();
+  void update_frequencies(const PitchRatios& ratios);
+  void update_frequencies() { update_frequencies(pitch_ratios(settings_)); }
 
   // Answers true with out[0..count-1] (count at most 32) holding the voice's output, or
   // false, leaving out untouched, when the voice was silent throughout.
   bool render_chunk(float* out, int32_t count);
+
+  // Silent with no trigger pending: render_chunk would answer false and change nothing,
+  // until a trigger is scheduled.
+  bool asleep() const { return countdown_ < 0 && amp_env_.finished(); }
+
+  // Whether the pending trigger fires inside a chunk of count samples, so that
+  // render_chunk splits it there.
+  bool trigger_within(int32_t count) const { return countdown_ >= 0 && countdown_ < count; }
+
+  // render_chunk for a chunk in which no trigger fires (trigger_within(count) false), in
+  // steps that let many voices run their envelopes and filters side by side, each step
+  // for every voice before the next:
+  // 1. begin_chunk: counts the trigger down and runs the envelopes, through `envelopes`
+  //    (begun for count) where they can go, alone otherwise. Answers whether the voice
+  //    sounds in this chunk; the remaining steps are for a sounding voice only.
+  // 2. After envelopes.render(): mix_oscillators into the voice's block of the chunk.
+  // 3. load_filter: the filter's state and what its coefficients come from into lane
+  //    `lane` of `filters`, whose samples the caller fills with the block.
+  // 4. After filters.work_out_coefficients() and filters.process(): store_filter takes
+  //    the state back, and apply_amplitude scales the filtered block by the amplitude
+  //    envelope and the velocity.
+  // The block comes out bit for bit as render_chunk would give it.
+  bool begin_chunk(EnvelopeLanes& envelopes, int32_t count);
+  void mix_oscillators(float* out, int32_t count);
+  void load_filter(FilterLanes& filters, int32_t lane) const;
+  void store_filter(const FilterLanes& filters, int32_t lane);
+  void apply_amplitude(float* out, int32_t count) const;
 
   int32_t countdown() const { return countdown_; }
   float velocity() const { return velocity_; }
@@ -42,6 +83,9 @@ class Voice {
 
  private:
   void start_note();
+  // Counts the pending trigger down by a chunk of count samples and answers the sample at
+  // which it fires, or count when it does not fire within the chunk.
+  int32_t split_point(int32_t count);
   bool render_segment(float* out, int32_t count);
 
   SettingsBank& settings_;

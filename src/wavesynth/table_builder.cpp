@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "maths/maths.h"
+#include "maths/sse2_number.h"
+#include "maths/trigonometric.h"
 
 namespace {
 
@@ -39,20 +41,43 @@ void make_base_wave(int32_t wave, float* a) {
   }
 }
 
+// The sines and cosines of the turns, from one reduction each and two at a time where
+// SSE2 is there: the bits of maths::sin and maths::cos of every angle.
+void sines_and_cosines(TurnWork& work) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  using maths::Sse2Number;
+  for (; k + Sse2Number::kWidth <= kHalf; k += Sse2Number::kWidth) {
+    const auto sc = maths::generic::sin_and_cos(Sse2Number::load(work.angle.data() + k));
+    Sse2Number::store(work.sine.data() + k, sc.sin);
+    Sse2Number::store(work.cosine.data() + k, sc.cos);
+  }
+#endif
+  for (; k < kHalf; ++k) {
+    const auto sc = maths::generic::sin_and_cos(work.angle[static_cast<size_t>(k)]);
+    work.sine[static_cast<size_t>(k)] = sc.sin;
+    work.cosine[static_cast<size_t>(k)] = sc.cos;
+  }
+}
+
 // Advances harmonic k by a pseudo-random angle scaled by shape, and scales it by
 // g^(k - 1), where g rises from 0 at width 0 to exactly 1 at width 32767.
 void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
-                   int32_t width) {
+                   int32_t width, TurnWork& work) {
   // Turns span [0, 1.3 pi) as the 23-bit noise entries span [0, 2^23).
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
   const auto w = static_cast<float>(width / 32767.0);
   const double g = w * maths::pow(0.7, w - 1.0);
+  // Entry 0 is no harmonic's; it only fills the pair.
+  for (int32_t k = 0; k < kHalf; ++k) {
+    work.angle[static_cast<size_t>(k)] = kTurnPerNoise * noise[k] * shape * kPerShape;
+  }
+  sines_and_cosines(work);
   double amplitude = 1.0;
   for (int32_t k = 1; k < kHalf; ++k) {
-    const double angle = kTurnPerNoise * noise[k] * shape * kPerShape;
-    const double c = maths::cos(angle);
-    const double s = maths::sin(angle);
+    const double c = work.cosine[static_cast<size_t>(k)];
+    const double s = work.sine[static_cast<size_t>(k)];
     const double re = spectrum[k];
     const double im = spectrum[kHalf + k];
     spectrum[k] = static_cast<float>(amplitude * (c * re + s * im));
@@ -125,7 +150,7 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
   // The base wave's spectrum, as forward() gives it.
   const float* base = base_spectra_.data() + base_wave_of(settings.mode) * kSize;
   std::copy(base, base + kSize, b);
-  turn_and_tilt(b, noise_, shape, width);
+  turn_and_tilt(b, noise_, shape, width, turn_work_);
   fft_.inverse(b, a);
   RealFft::normalise(a);
   self_lookup(a, b, strength);

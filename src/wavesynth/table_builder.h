@@ -22,6 +22,13 @@ inline int16_t to_table_sample(float v) {
 // all other slots cleared. The mean is never shifted.
 void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, float* out);
 
+// The harmonics' turn angles of one build, with their sines and cosines.
+struct TurnWork {
+  std::array<double, RealFft::kSize / 2> angle;
+  std::array<double, RealFft::kSize / 2> sine;
+  std::array<double, RealFft::kSize / 2> cosine;
+};
+
 // Builds from a record's current mode and shape values; owns its transform and work arrays.
 class TableBuilder {
  public:
@@ -37,6 +44,7 @@ class TableBuilder {
   std::array<float, RealFft::kSize> scratch_a_;
   std::array<float, RealFft::kSize> scratch_b_;
   std::array<float, RealFft::kSize> scratch_c_;
+  TurnWork turn_work_{};
   RealFft fft_;
   // The unscaled spectra of the two base waves, ramp then pulse: the first transform of
   // every build.

@@ -19,6 +19,7 @@
 #include "host/midi_import.h"
 #include "host/patch.h"
 #include "host/song_player.h"
+#include "urid_map.h"
 #include "lv2/atom/atom.h"
 #include "lv2/atom/util.h"
 #include "lv2/control_port.h"
@@ -33,35 +34,6 @@
 #include "live/session_helpers.h"
 
 namespace {
-
-// URIs to numbers, as every host keeps them.
-class UridMap {
- public:
-  UridMap() {
-    map_.handle = this;
-    map_.map = [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
-      auto& uris = static_cast<UridMap*>(handle)->uris_;
-      for (size_t i = 0; i < uris.size(); ++i) {
-        if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-      }
-      uris.emplace_back(uri);
-      return static_cast<LV2_URID>(uris.size());
-    };
-    feature_ = {LV2_URID__map, &map_};
-    features_[0] = &feature_;
-  }
-  UridMap(const UridMap&) = delete;
-  UridMap& operator=(const UridMap&) = delete;
-  LV2_URID map(const char* uri) { return map_.map(this, uri); }
-  LV2_URID_Map* map_feature() { return &map_; }
-  const LV2_Feature* const* features() const { return features_; }
-
- private:
-  std::vector<std::string> uris_;
-  LV2_URID_Map map_{};
-  LV2_Feature feature_{};
-  const LV2_Feature* features_[2] = {nullptr, nullptr};
-};
 
 struct WorldDeleter {
   void operator()(LilvWorld* w) const { lilv_world_free(w); }

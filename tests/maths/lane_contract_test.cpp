@@ -15,6 +15,7 @@
 
 #include "maths/exponential.h"
 #include "maths/maths.h"
+#include "maths/sse2_number.h"
 #include "maths/trigonometric.h"
 
 namespace two_lanes {
@@ -123,6 +124,53 @@ TEST(LaneContract, EveryLaneGivesTheBitsOfTheDoubleFunction) {
     EXPECT_EQ(mismatches, 0) << c.name;
   }
 }
+
+// One reduction for both: the sine and cosine of sin_and_cos are those of sin and cos.
+TEST(LaneContract, SinAndCosGiveTheBitsOfSinAndOfCos) {
+  const std::vector<double> x = inputs(-20.0, 20.0);
+  int mismatches = 0;
+  for (size_t i = 0; i + 1 < x.size(); ++i) {
+    const auto got = maths::generic::sin_and_cos(Lanes{x[i], x[i + 1]});
+    const bool same = same_bits(got.sin.first, maths::sin(x[i])) && same_bits(got.cos.first, maths::cos(x[i])) &&
+                      same_bits(got.sin.second, maths::sin(x[i + 1])) &&
+                      same_bits(got.cos.second, maths::cos(x[i + 1]));
+    if (!same && ++mismatches <= 5) ADD_FAILURE() << "sin_and_cos at " << x[i] << ", " << x[i + 1];
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+#if defined(__SSE2__)
+// The SSE2 lane type, the one the engine itself runs the templates on where it can.
+TEST(LaneContract, Sse2NumberGivesTheBitsOfTheDoubleFunctions) {
+  using maths::Sse2Number;
+  struct Case {
+    const char* name;
+    double (*scalar)(double);
+    Sse2Number (*lanes)(Sse2Number);
+    double lo;
+    double hi;
+  };
+  const Case cases[] = {
+      {"exp", maths::exp, maths::generic::exp<Sse2Number>, -750.0, 750.0},
+      {"exp2", maths::exp2, maths::generic::exp2<Sse2Number>, -1100.0, 1100.0},
+      {"sin", maths::sin, maths::generic::sin<Sse2Number>, -1e6, 1e6},
+      {"cos", maths::cos, maths::generic::cos<Sse2Number>, -10.0, 10.0},
+      {"tan", maths::tan, maths::generic::tan<Sse2Number>, -10.0, 10.0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> x = inputs(c.lo, c.hi);
+    int mismatches = 0;
+    for (size_t i = 0; i + 1 < x.size(); ++i) {
+      double got[2];
+      Sse2Number::store(got, c.lanes(Sse2Number::load(&x[i])));
+      if (!same_bits(got[0], c.scalar(x[i])) || !same_bits(got[1], c.scalar(x[i + 1]))) {
+        if (++mismatches <= 5) ADD_FAILURE() << c.name << " at " << x[i] << ", " << x[i + 1];
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.name;
+  }
+}
+#endif
 
 TEST(LaneContract, PowGivesTheBitsOfTheDoubleFunctionInBothLanes) {
   std::vector<double> bases = {0.0, -0.0, 1.0, -2.0, kInf, kNaN, 0x1p-1070, 0x1p-1022, 1e300};

@@ -8,7 +8,9 @@
 #include <limits>
 #include <vector>
 
+#include "lane_test_support.h"
 #include "params/oscillator_settings.h"
+#include "previous_oscillator.h"
 #include "test_tables.h"
 #include "voice/oscillator_pair.h"
 #include "voice/step_kernel.h"
@@ -257,13 +259,21 @@ struct LiteralRing {
   }
 };
 
+// The oscillator on the block loop of each instruction set.
+class TableOscillatorKernelTest : public TableOscillatorTest, public testing::WithParamInterface<SimdLevel> {
+ protected:
+  void SetUp() override {
+    if (!simd_level_available(GetParam())) GTEST_SKIP() << "this CPU or build lacks the level";
+  }
+};
+
 // Blocks of every length, increments across all levels, table swaps and spells of silence:
 // the block renderer matches the one-sample ring to the bit.
-TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
+TEST_P(TableOscillatorKernelTest, BlockRenderMatchesTheSampleBySampleRing) {
   WaveTable other{};
   voice_test::fill_saw(table_, 8192.0);
   for (int16_t& s : other.samples) s = static_cast<int16_t>((&s - other.samples) * 37 % 20011 - 10005);
-  TableOscillator osc(settings_);
+  TableOscillator osc(settings_, lane_kernels(GetParam()));
   LiteralRing model;
   uint32_t seed = 12345;
   std::array<float, 32> got{};
@@ -290,6 +300,48 @@ TEST_F(TableOscillatorTest, BlockRenderMatchesTheSampleBySampleRing) {
   }
 }
 
+// The block loop with its correction window in registers against the loop it replaced:
+// random block lengths, increments over every level, table swaps, spells of silence, and
+// frequencies too slow or too fast to play. Every sample and the whole state agree to
+// the bit, on every instruction set.
+TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
+  WaveTable other{};
+  voice_test::fill_saw(table_, 8192.0);
+  // Full-scale steps from one sample to the next: the largest d the kernel meets.
+  for (int16_t& s : other.samples) s = (&s - other.samples) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
+  TableOscillator osc(settings_, lane_kernels(GetParam()));
+  voice_test::PreviousOscillator previous(settings_);
+  uint32_t seed = 2024;
+  std::array<float, 70> got{};
+  std::array<float, 70> want{};
+  for (int block = 0; block < 40000; ++block) {
+    seed = seed * 1664525u + 1013904223u;
+    const int count = static_cast<int>(seed >> 26) + (block % 7 == 0 ? 6 : 0);  // 0..69
+    const int kind = static_cast<int>((seed >> 8) & 31);
+    const uint32_t increment = std::max(1u, (seed >> 1) >> (seed & 7));
+    double frequency = increment;
+    if (kind == 0) frequency = 3.0e9;  // silence
+    if (kind == 1) frequency = 20.0;   // too slow: the least increment
+    if (kind == 2) frequency = -static_cast<double>(increment);
+    settings_.table = (block / 64) % 3 == 0 ? &other : &table_;
+    if (kind == 3) settings_.table = nullptr;
+    osc.set_frequency(frequency);
+    previous.set_frequency(frequency);
+    osc.render_block(got.data(), count);
+    previous.render_block(want.data(), count);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << "block " << block << " sample " << i;
+    }
+    ASSERT_EQ(osc.phase(), previous.phase()) << block;
+    ASSERT_EQ(osc.last_index(), previous.last_index()) << block;
+    ASSERT_EQ(osc.last_value(), previous.last_value()) << block;
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(osc.pending(k), previous.pending(k)) << block;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TableOscillatorKernelTest, testing::ValuesIn(lane_test::kLevels),
+                         lane_test::level_name);
+
 TEST_F(TableOscillatorTest, MissingTablePlaysSilence) {
   settings_.table = nullptr;
   TableOscillator osc(settings_);
@@ -297,8 +349,9 @@ TEST_F(TableOscillatorTest, MissingTablePlaysSilence) {
   for (const float s : render(osc, 100)) EXPECT_EQ(s, 0.0f);
 }
 
-// The pair adds the double oscillator at the level as a float; at a level of exactly 0 the
-// double oscillator stands still and later resumes where it stopped.
+// The pair adds the double oscillator at the level as a float, the product kept exact in
+// double and the sum rounded once; at a level of exactly 0 the double oscillator stands
+// still and later resumes where it stopped.
 TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
   voice_test::fill_saw(table_, 8192.0);
   OscillatorPair pair(settings_);
@@ -308,7 +361,8 @@ TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
   main_ref.set_frequency(3.1e7);
   double_ref.set_frequency(4.3e7);
 
-  const double levels[] = {0.0, 0.3, 0.0, 0.0, 0.7};
+  const double levels[] = {0.0, 0.3, 0.0, 0.0, 0.7, 0.3, 0.7, 0.3};
+  int rounded_differently = 0;  // samples where a float product first would differ
   std::array<float, 32> out{};
   std::array<float, 32> main_out{};
   std::array<float, 32> double_out{};
@@ -325,9 +379,12 @@ TEST_F(TableOscillatorTest, DoubleOscillatorAddsAtItsLevelAndWaitsAtZero) {
     double_ref.render_block(double_out.data(), 32);
     const auto gain = static_cast<float>(level);
     for (size_t i = 0; i < 32; ++i) {
-      EXPECT_EQ(out[i], main_out[i] + gain * double_out[i]) << "level " << level << " at " << i;
+      const auto once = static_cast<float>(main_out[i] + static_cast<double>(gain) * double_out[i]);
+      EXPECT_EQ(out[i], once) << "level " << level << " at " << i;
+      rounded_differently += once != main_out[i] + gain * double_out[i] ? 1 : 0;
     }
   }
+  EXPECT_GT(rounded_differently, 0);
 }
 
 TEST(OscillatorPairNote, BaseNoteSetsTheNoteFrequency) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wavesynth/naive_dft.h"
+#include "wavesynth/previous_table_builder.h"
 #include "wavesynth/table_helpers.h"
 
 namespace {
@@ -250,6 +251,44 @@ TEST(ShiftAndBandLimitTest, HarmonicsLandOnTheirShiftedBins) {
     std::array<double, 256> want{};
     for (const auto& [slot, value] : c.output) want[static_cast<size_t>(slot)] = value;
     for (size_t slot = 0; slot < 256; ++slot) EXPECT_NEAR(out[slot], want[slot], 1e-6) << "slot " << slot;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random shape values over their whole range, their ends, and values a word read as signed
+// can bring: every table comes out as the builder before its lanes made it, bit for bit,
+// in every level's cycle.
+TEST(TableBuilderLanes, EveryTableIsThePreviousBuildersBitForBit) {
+  TableBuilder builder;
+  wavesynth_test::PreviousTableBuilder previous;
+  WaveTable got{};
+  WaveTable want{};
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int32_t>(state >> 33);
+  };
+  auto any_value = [&] {
+    const int32_t ends[] = {0, 1, 32766, 32767, 16384, -5, 40000};
+    return next() % 5 == 0 ? ends[next() % 7] : next() % 32768;
+  };
+  for (int32_t build = 0; build < 3000; ++build) {
+    OscillatorSettings s;
+    s.mode = next() % 3;
+    s.shape.current = any_value();
+    s.strength.current = any_value();
+    s.width.current = any_value();
+    s.shift.current = any_value();
+    builder.build(s, got);
+    previous.build(s, want);
+    for (int level = 0; level < kTableLevels; ++level) {
+      ASSERT_EQ(std::memcmp(got.level(level), want.level(level), sizeof(int16_t) * static_cast<size_t>(kTableSlots >> level)), 0)
+          << "build " << build << " level " << level << ": mode " << s.mode << " shape " << s.shape.current
+          << " strength " << s.strength.current << " width " << s.width.current << " shift " << s.shift.current;
+    }
   }
 }
 

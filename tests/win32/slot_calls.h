@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include "misaligned_call.h"
 
 #if defined(_WIN32)
 #define ZU_THISCALL __attribute__((thiscall))
@@ -14,6 +17,9 @@
 
 struct SlotCalls {
   void* instance;
+  // On 32-bit Windows, the stack's offset from a 16-byte boundary at every call: 0 as
+  // GCC's own code keeps it, 4, 8 or 12 as a caller that keeps only 4-byte alignment may.
+  int32_t misalign = 0;
 
   void* slot(int index) const {
     void** table;
@@ -23,6 +29,24 @@ struct SlotCalls {
 
   template <typename Answer, typename... Args>
   Answer call(int index, Args... args) const {
+#if defined(_WIN32) && defined(__i386__)
+    if (misalign != 0) {
+      static_assert(((sizeof(Args) == 4) && ...), "every slot argument is one 32-bit word");
+      uint32_t words[sizeof...(Args) + 1] = {};
+      int32_t n = 0;
+      ((std::memcpy(&words[n++], &args, 4)), ...);
+      const uint32_t eax = zu_call_misaligned(slot(index), instance, words, n, misalign);
+      if constexpr (std::is_same_v<Answer, void>) {
+        return;
+      } else if constexpr (std::is_same_v<Answer, bool>) {
+        return (eax & 0xffu) != 0;
+      } else {
+        Answer answer;
+        std::memcpy(&answer, &eax, sizeof answer);
+        return answer;
+      }
+    }
+#endif
     using Function = Answer(ZU_THISCALL*)(void*, Args...);
     return reinterpret_cast<Function>(slot(index))(instance, args...);
   }

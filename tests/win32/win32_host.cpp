@@ -1,13 +1,14 @@
 // The Windows test host: loads the DLL as the tracker does and checks what it sees.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include <cmath>
 #include <vector>
 
 #include "machine_library.h"
+#include "misaligned_call.h"
 #include "plugin/expected_parameters.h"
+#include "scripted_session.h"
 #include "slot_calls.h"
 #include "support/measured_frequency.h"
 
@@ -105,6 +106,43 @@ void check_instance(const SlotCalls& machine) {
   check(zeros, "render of a silent machine writes zeros");
 }
 
+// A caller built by another compiler may keep the stack aligned to 4 bytes only, while
+// the DLL's own code may keep SSE2 values on the stack at 16-byte boundaries. Every entry
+// point and slot finds its own alignment: the scripted session renders the same bits
+// through calls that leave the stack 4, 8 and 12 bytes off a 16-byte boundary.
+void check_misaligned_callers(const MachineLibrary& library) {
+  const int32_t offsets[] = {0, 4, 8, 12};
+  for (const int32_t m : offsets) {
+    // The harness itself: the callee sees the stack m bytes off, less its return address.
+    const uint32_t seen = zu_call_misaligned(reinterpret_cast<const void*>(&zu_entry_offset), nullptr, nullptr, 0, m);
+    check(seen == static_cast<uint32_t>((m + 12) & 15), "the harness leaves the stack where asked", m);
+  }
+  std::vector<float> aligned;
+  for (const int32_t m : offsets) {
+    const void* info = reinterpret_cast<const void*>(
+        zu_call_misaligned(reinterpret_cast<const void*>(library.get_info), nullptr, nullptr, 0, m));
+    check(info == library.get_info(), "GetInfo from a misaligned stack", m);
+    void* instance = reinterpret_cast<void*>(
+        zu_call_misaligned(reinterpret_cast<const void*>(library.create_machine), nullptr, nullptr, 0, m));
+    check(instance != nullptr, "CreateMachine from a misaligned stack", m);
+    if (instance == nullptr) continue;
+    const SlotCalls machine{instance, m};
+    check(same_text(machine.describe_value(1, 16384), "0.5000"), "describe_value from a misaligned stack", m);
+    const std::vector<float> audio = render_scripted_session(info, machine);
+    if (m == 0) {
+      aligned = audio;
+      float peak = 0.0f;
+      for (const float sample : audio) peak = std::fmax(peak, std::fabs(sample));
+      check(peak > 1000.0f, "the scripted session sounds");
+    } else {
+      check(audio.size() == aligned.size() &&
+                std::memcmp(audio.data(), aligned.data(), audio.size() * sizeof(float)) == 0,
+            "a misaligned caller hears the same bits", m);
+    }
+    check(machine.destroy(1) == instance, "destroy from a misaligned stack", m);
+  }
+}
+
 struct Timing {
   int32_t a, b, sample_rate, samples_per_tick;
 };
@@ -174,6 +212,7 @@ int main(int argc, char** argv) {
     check_instance(machine);
     check(machine.destroy(1) == instance, "destroy answers the instance");
   }
+  check_misaligned_callers(library);
   check_two_sample_rates(library);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;

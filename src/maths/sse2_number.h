@@ -1,0 +1,59 @@
+// Two doubles in an SSE2 register, as the lane type the maths templates run on.
+#pragma once
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "maths/double_helpers.h"
+
+namespace maths {
+
+// Lane by lane the IEEE double operations of maths/double_helpers.h, so that the maths
+// templates give on it the bits of the double functions, two at a time. Unaligned
+// loads and stores, so that no caller's alignment matters.
+struct Sse2Mask {
+  __m128d bits;
+};
+
+struct Sse2Number {
+  static constexpr int32_t kWidth = 2;
+
+  __m128d v;
+
+  Sse2Number(double x) : v(_mm_set1_pd(x)) {}  // implicit, as the templates ask
+  Sse2Number(__m128d x) : v(x) {}
+
+  static Sse2Number load(const double* p) { return _mm_loadu_pd(p); }
+  static void store(double* p, Sse2Number a) { _mm_storeu_pd(p, a.v); }
+
+  friend Sse2Number operator+(Sse2Number a, Sse2Number b) { return _mm_add_pd(a.v, b.v); }
+  friend Sse2Number operator-(Sse2Number a, Sse2Number b) { return _mm_sub_pd(a.v, b.v); }
+  friend Sse2Number operator*(Sse2Number a, Sse2Number b) { return _mm_mul_pd(a.v, b.v); }
+  friend Sse2Number operator/(Sse2Number a, Sse2Number b) { return _mm_div_pd(a.v, b.v); }
+  // Negation flips the sign bit, as it does for a double.
+  friend Sse2Number operator-(Sse2Number a) { return _mm_xor_pd(a.v, _mm_set1_pd(-0.0)); }
+  friend Sse2Mask operator<(Sse2Number a, Sse2Number b) { return {_mm_cmplt_pd(a.v, b.v)}; }
+  friend Sse2Mask operator>(Sse2Number a, Sse2Number b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
+  friend Sse2Mask operator==(Sse2Number a, Sse2Number b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
+};
+
+inline Sse2Number select(Sse2Mask m, Sse2Number a, Sse2Number b) {
+  return _mm_or_pd(_mm_and_pd(m.bits, a.v), _mm_andnot_pd(m.bits, b.v));
+}
+
+inline Sse2Number round_to_integral(Sse2Number x) {
+  const Sse2Number shift(kRoundingShift);
+  return (x + shift) - shift;
+}
+
+inline Sse2Number scale_by_power_of_two(Sse2Number x, Sse2Number k) {
+  const __m128i exponent_step = _mm_slli_epi64(_mm_castpd_si128((k + Sse2Number(kRoundingShift)).v), 52);
+  return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(x.v), exponent_step));
+}
+
+}  // namespace maths
+
+#endif

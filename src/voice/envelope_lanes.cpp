@@ -1,0 +1,56 @@
+// Many envelopes run side by side for one block, each lane bit for bit an Envelope.
+#include "voice/envelope_lanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+static_assert(EnvelopeLanes::kMaxLanes % kLaneGroup == 0);
+static_assert(EnvelopeLanes::kMaxLanes <= EnvelopeLaneJob::kMaxLanes);
+
+EnvelopeLanes::EnvelopeLanes(SimdLevel level) : kernels_(&lane_kernels(level)) {}
+
+void EnvelopeLanes::begin(int32_t count) {
+  count_ = std::clamp(count, int32_t{0}, kChunkSize);
+  size_ = 0;
+}
+
+bool EnvelopeLanes::add(Envelope& env, float* block) {
+  if (size_ == kMaxLanes || !env.holds_stage(count_)) return false;
+  const Envelope::Course course = env.course();
+  // What the lanes ask: every envelope whose settings came from the parameter bytes
+  // meets it; anything else (NaN too) keeps its own render.
+  if (!(course.target >= 0.0 && course.coef >= 0.0 && course.coef <= 1.0 && env.value() >= 0.0f) ||
+      std::signbit(env.value())) {
+    return false;
+  }
+  // At rest, a step leaves the value where it is and so does every later one: the block
+  // holds the value throughout, as the envelope's own render finds, and needs no lane.
+  const float value = env.value();
+  const double v = value;
+  if (static_cast<float>(v + (course.target - v) * course.coef) == value) {
+    std::fill(block, block + count_, value);
+    env.pass_block(count_, value);
+    return true;
+  }
+  envelopes_[size_] = &env;
+  blocks_[size_] = block;
+  values_[size_] = env.value();
+  targets_[size_] = course.target;
+  coefs_[size_] = course.coef;
+  ++size_;
+  return true;
+}
+
+void EnvelopeLanes::render() {
+  if (size_ == 0) return;
+  const int32_t lanes = (size_ + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
+  for (int32_t k = size_; k < lanes; ++k) {
+    blocks_[k] = spare_block_;
+    values_[k] = 0.0f;
+    targets_[k] = 0.0;
+    coefs_[k] = 0.0;
+  }
+  kernels_->envelope({values_, targets_, coefs_, blocks_, rows_, lanes, count_});
+  for (int32_t k = 0; k < size_; ++k) envelopes_[k]->pass_block(count_, values_[k]);
+  size_ = 0;
+}

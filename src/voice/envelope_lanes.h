@@ -1,0 +1,50 @@
+// Many envelopes run side by side for one block, each lane bit for bit an Envelope.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/chunk_size.h"
+#include "voice/envelope.h"
+#include "voice/lane_kernels.h"
+#include "voice/simd_level.h"
+
+// Collects, for one block length, the envelopes whose block stays in one stage, runs
+// them together and moves each on as its own render_block would. An envelope whose
+// attack ends inside the block, or that has finished, keeps its own render_block.
+// Lives in the machine: about 10 KB.
+class EnvelopeLanes {
+ public:
+  static constexpr int32_t kMaxLanes = 64;  // the four envelopes of 16 voices
+
+  // The kernels of the given level, or of the best available one below it.
+  explicit EnvelopeLanes(SimdLevel level = best_simd_level());
+  // Kernels of one's own, such as a test's.
+  explicit EnvelopeLanes(const LaneKernels& kernels) : kernels_(&kernels) {}
+
+  // Starts a block of count samples (at most 32); forgets what was added before.
+  void begin(int32_t count);
+
+  // Takes env's block into the lanes and answers true when it holds its stage for the
+  // whole block: render() then writes block[0..count-1] and moves env on, as
+  // env.render_block(block, count) would, with the answer true; an envelope at rest is
+  // done at once. Otherwise (or when the lanes are full) answers false and leaves env to
+  // its own render_block.
+  bool add(Envelope& env, float* block);
+
+  int32_t size() const { return size_; }
+
+  // Runs every envelope added since begin.
+  void render();
+
+ private:
+  const LaneKernels* kernels_;
+  int32_t count_ = 0;
+  int32_t size_ = 0;
+  Envelope* envelopes_[kMaxLanes] = {};
+  float* blocks_[kMaxLanes] = {};
+  alignas(32) float values_[kMaxLanes] = {};
+  alignas(32) double targets_[kMaxLanes] = {};
+  alignas(32) double coefs_[kMaxLanes] = {};
+  float spare_block_[kChunkSize] = {};  // where spare lanes write
+  float rows_[kChunkSize * kMaxLanes] = {};  // the kernel's work: every lane's value by step
+};

@@ -1,0 +1,113 @@
+// The multimode filter for a group of lanes, written once for every vector width.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/lane_kernels.h"
+
+// D is a vector of D::kWidth doubles with
+//   broadcast, load, store (doubles), load_floats, store_floats (D::kWidth floats, in
+//   or out of double by the usual conversions), + - * / lane by lane, max and min with
+//   the instruction set's rule (the second operand when either is NaN, as maxpd), abs
+//   (the sign bit cleared), masks from le and lt, their conjunction `both`,
+//   select(mask, if_set, if_clear), and all(mask), whether every lane's mask is set.
+// Each lane does the IEEE operations of MultimodeFilter::process_block in its order, so
+// every lane's samples and states come out bit for bit as that filter's would.
+namespace filter_lane_kernel {
+
+// MultimodeFilter's constants; filter_lanes.cpp checks that they agree. The kernels'
+// translation units see no more of the engine than lane_kernels.h.
+inline constexpr double kInputScale = 1.0 / 65536.0;  // table units to the filter's scale
+inline constexpr double kOutputScale = 65536.0;
+inline constexpr double kStateBound = 10.0;
+inline constexpr double kRunawayBound = 1000.0;
+inline constexpr double kDenormalGuard = 5e-6;
+
+// fmin(fmax(s, -10), 10): NaN goes to -10, since max answers its second operand then.
+template <class D>
+[[gnu::always_inline]] inline D bound(D s) {
+  return D::min(D::max(s, D::broadcast(-kStateBound)), D::broadcast(kStateBound));
+}
+
+// A state whose magnitude is below the guard becomes the positive guard value.
+template <class D>
+[[gnu::always_inline]] inline D guard(D s) {
+  const D value = D::broadcast(kDenormalGuard);
+  return D::select(D::lt(D::abs(s), value), value, s);
+}
+
+// Lanes lane .. lane + D::kWidth - 1 through the whole chunk. kMode is 0, 1 or 2 for the
+// output copied back, or -1 for none (the block passes unfiltered, the states move).
+template <class D, int32_t kMode>
+void run_group(const FilterLaneJob& job, int32_t lane) {
+  const D input_scale = D::broadcast(kInputScale);
+  const D output_scale = D::broadcast(kOutputScale);
+  const D one = D::broadcast(1.0);
+  const D two = D::broadcast(2.0);
+  // Halving by multiplication rounds as the division by 2 does: both round v^2 / 2.
+  const D half = D::broadcast(0.5);
+  const D runaway = D::broadcast(kRunawayBound);
+  const D q = D::broadcast(job.q);
+
+  D prev = D::load(job.prev_input + lane);
+  D band = D::load(job.band + lane);
+  D low = D::load(job.low + lane);
+  float* const samples = job.samples + lane;
+  for (int32_t begin = 0, sub = 0; begin < job.count; begin += job.sub_block, ++sub) {
+    const int32_t end = job.count - begin < job.sub_block ? job.count : begin + job.sub_block;
+    const D g = D::load(job.coefficients + sub * job.coefficient_stride + lane);
+    const D qg = q + g;
+    const D two_qg = two * qg;
+    const D denominator = one + g * qg;
+    for (int32_t i = begin; i < end; ++i) {
+      float* const at = samples + i * job.stride;
+      const D x = D::load_floats(at) * input_scale;
+      const D v = band + g * (x + prev - two_qg * band - two * low) / denominator;
+      const D l = low + g * (v + band);
+      if constexpr (kMode == 0) D::store_floats(at, output_scale * l);
+      if constexpr (kMode == 1) D::store_floats(at, output_scale * v);
+      if constexpr (kMode == 2) D::store_floats(at, output_scale * (x - q * v - l));
+      const D vv = v * v;
+      band = v - g * (vv * v + vv * half);
+      low = l;
+      prev = x;
+      // A lane far past its clamp goes back on it at once; the others keep their states.
+      // In the working range no lane is, and the branch costs one test.
+      const auto in_range = D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
+      if (!D::all(in_range)) {
+        band = D::select(in_range, band, bound(band));
+        low = D::select(in_range, low, bound(low));
+      }
+    }
+    band = bound(band);
+    low = bound(low);
+    prev = guard(prev);
+    band = guard(band);
+    low = guard(low);
+  }
+  D::store(job.prev_input + lane, prev);
+  D::store(job.band + lane, band);
+  D::store(job.low + lane, low);
+}
+
+template <class D>
+int32_t run_groups(const FilterLaneJob& job, int32_t lane) {
+  for (; lane + D::kWidth <= job.lanes; lane += D::kWidth) {
+    switch (job.mode) {
+      case 0: run_group<D, 0>(job, lane); break;
+      case 1: run_group<D, 1>(job, lane); break;
+      case 2: run_group<D, 2>(job, lane); break;
+      default: run_group<D, -1>(job, lane); break;
+    }
+  }
+  return lane;
+}
+
+// As many lanes as fit through Wide, the rest through Narrow, whose width divides
+// kLaneGroup.
+template <class Wide, class Narrow>
+void run(const FilterLaneJob& job) {
+  run_groups<Narrow>(job, run_groups<Wide>(job, 0));
+}
+
+}  // namespace filter_lane_kernel

@@ -1,0 +1,85 @@
+// The filters of up to 16 voices run side by side, each lane bit for bit a MultimodeFilter.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/chunk_size.h"
+#include "voice/lane_kernels.h"
+#include "voice/multimode_filter.h"
+#include "voice/simd_level.h"
+
+// Holds the lanes' states and one chunk of their samples, interleaved, and filters the
+// chunk in sub-blocks of 8 with a coefficient per lane and sub-block. A voice's filter
+// state comes in with load and goes back with state, so that a voice can run in the
+// lanes in one chunk and alone in the next. Lives in the machine: about 3 KB.
+class FilterLanes {
+ public:
+  static constexpr int32_t kMaxLanes = 16;
+  static constexpr int32_t kSubBlock = 8;  // samples per cutoff update, as in the voice
+  static constexpr int32_t kSubBlocks = kChunkSize / kSubBlock;
+
+  // The kernels of the given level, or of the best available one below it.
+  explicit FilterLanes(SimdLevel level = best_simd_level());
+  // Kernels of one's own, such as a test's.
+  explicit FilterLanes(const LaneKernels& kernels) : kernels_(&kernels) {}
+
+  // Lanes 0 .. count - 1 take part from now on (count 0..16). Spare lanes up to the
+  // stride run too, on zeros.
+  void set_lane_count(int32_t count);
+  int32_t lane_count() const { return lane_count_; }
+  // Floats from one sample of the interleaved chunk to the next: the lane count rounded
+  // up to the group of four.
+  int32_t stride() const { return stride_; }
+
+  void load(int32_t lane, const MultimodeFilter::State& s);
+  MultimodeFilter::State state(int32_t lane) const;
+
+  // The interleaved chunk: sample i of lane k at samples()[i * stride() + k], in table
+  // units. process() filters it in place.
+  float* samples() { return samples_; }
+  const float* samples() const { return samples_; }
+  // Copies one lane's block of count samples in or out of the chunk.
+  void put(int32_t lane, const float* block, int32_t count);
+  void take(int32_t lane, float* block, int32_t count) const;
+
+  // g for lane `lane` in sub-block `sub` (samples 8 sub .. 8 sub + 7), as a voice's
+  // MultimodeFilter::coefficient gives it for its filter envelope at that sub-block's start.
+  void set_coefficient(int32_t sub, int32_t lane, double g) { coefficients_[sub][lane] = g; }
+
+  // Or the coefficients of lane `lane` worked out in the lanes: what `filter` needs for
+  // them, with the filter envelope's block `env` of the chunk (read at every sub-block's
+  // start) and the filter's memory of its last coefficient. work_out_coefficients then
+  // gives each such lane, sub-block by sub-block, what filter.coefficient(env[8 sub])
+  // would, and coefficient_memory the memory the filter would be left with.
+  void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env);
+  void work_out_coefficients(int32_t count);
+  MultimodeFilter::CoefficientMemory coefficient_memory(int32_t lane) const { return memory_[lane]; }
+
+  // Filters the first count samples (at most 32) of every lane, in sub-blocks of 8 (the
+  // last one shorter when count is not a multiple of 8), with damping q and the output
+  // of mode, as MultimodeFilter::process_block does for each lane and sub-block.
+  void process(int32_t count, double q, int32_t mode);
+
+ private:
+  const LaneKernels* kernels_;
+  int32_t lane_count_ = 0;
+  int32_t stride_ = 0;
+  alignas(32) double prev_input_[kMaxLanes] = {};
+  alignas(32) double band_[kMaxLanes] = {};
+  alignas(32) double low_[kMaxLanes] = {};
+  alignas(32) double coefficients_[kSubBlocks][kMaxLanes] = {};
+  alignas(32) float samples_[kChunkSize * kMaxLanes] = {};
+
+  // The cutoffs of the lanes loaded by load_cutoff, and the work of turning them into
+  // coefficients: every exponential and tangent that the filters' own memories do not
+  // spare, listed and worked out together.
+  static constexpr int32_t kMostValues = kSubBlocks * kMaxLanes;
+  double base_cutoff_[kMaxLanes] = {};
+  double max_cutoff_[kMaxLanes] = {};
+  double env_amount_[kMaxLanes] = {};
+  float env_[kMaxLanes][kSubBlocks] = {};
+  MultimodeFilter::CoefficientMemory memory_[kMaxLanes] = {};
+  int8_t source_[kMaxLanes][kSubBlocks] = {};  // index of a sub-block's value in the list, or -1
+  alignas(32) double arguments_[kMostValues] = {};
+  alignas(32) double values_[kMostValues] = {};
+};

@@ -1,0 +1,162 @@
+// The lane kernels with AVX2, four doubles per register; x86-64 only, built for AVX2
+// without fused multiply-add and chosen at run time.
+// This file is compiled with -mavx2: what it includes is templates, which it instantiates
+// on types of its own only, so no AVX2 instruction leaks into code the linker could pick
+// for a CPU without them (a test checks the object's symbols).
+#if defined(__AVX2__) && defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include "voice/envelope_lane_kernel.h"
+#include "voice/filter_lane_kernel.h"
+#include "voice/kernel_pairs.h"
+#include "voice/lane_kernels.h"
+#include "voice/maths_lane_kernel.h"
+#include "voice/oscillator_kernel.h"
+#include "voice/wide_lanes.h"
+
+namespace {
+
+struct Avx2 {
+  static constexpr int32_t kWidth = 4;
+  using Mask = __m256d;
+
+  __m256d v;
+
+  static Avx2 broadcast(double x) { return {_mm256_set1_pd(x)}; }
+  static Avx2 load(const double* p) { return {_mm256_loadu_pd(p)}; }
+  static void store(double* p, Avx2 a) { _mm256_storeu_pd(p, a.v); }
+  static Avx2 load_floats(const float* p) { return {_mm256_cvtps_pd(_mm_loadu_ps(p))}; }
+  static void store_floats(float* p, Avx2 a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a.v)); }
+
+  friend Avx2 operator+(Avx2 a, Avx2 b) { return {_mm256_add_pd(a.v, b.v)}; }
+  friend Avx2 operator-(Avx2 a, Avx2 b) { return {_mm256_sub_pd(a.v, b.v)}; }
+  friend Avx2 operator*(Avx2 a, Avx2 b) { return {_mm256_mul_pd(a.v, b.v)}; }
+  friend Avx2 operator/(Avx2 a, Avx2 b) { return {_mm256_div_pd(a.v, b.v)}; }
+
+  static Avx2 max(Avx2 a, Avx2 b) { return {_mm256_max_pd(a.v, b.v)}; }
+  static Avx2 min(Avx2 a, Avx2 b) { return {_mm256_min_pd(a.v, b.v)}; }
+  static Avx2 abs(Avx2 a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+
+  static Mask le(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ); }
+  static Mask lt(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ); }
+  static Mask both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
+  static Avx2 select(Mask m, Avx2 if_set, Avx2 if_clear) {
+    return {_mm256_blendv_pd(if_clear.v, if_set.v, m)};
+  }
+  static bool all(Mask m) { return _mm256_movemask_pd(m) == 15; }
+};
+
+// Four doubles as the lane type of the maths templates (maths/double_helpers.h): lane by
+// lane the IEEE double operations, so that they give the double functions' bits.
+struct Avx2Mask {
+  __m256d bits;
+};
+
+struct Avx2Number {
+  static constexpr int32_t kWidth = 4;
+
+  __m256d v;
+
+  Avx2Number(double x) : v(_mm256_set1_pd(x)) {}  // implicit, as the templates ask
+  Avx2Number(__m256d x) : v(x) {}
+
+  static Avx2Number load(const double* p) { return _mm256_loadu_pd(p); }
+  static void store(double* p, Avx2Number a) { _mm256_storeu_pd(p, a.v); }
+
+  friend Avx2Number operator+(Avx2Number a, Avx2Number b) { return _mm256_add_pd(a.v, b.v); }
+  friend Avx2Number operator-(Avx2Number a, Avx2Number b) { return _mm256_sub_pd(a.v, b.v); }
+  friend Avx2Number operator*(Avx2Number a, Avx2Number b) { return _mm256_mul_pd(a.v, b.v); }
+  friend Avx2Number operator/(Avx2Number a, Avx2Number b) { return _mm256_div_pd(a.v, b.v); }
+  friend Avx2Number operator-(Avx2Number a) { return _mm256_xor_pd(a.v, _mm256_set1_pd(-0.0)); }
+  friend Avx2Mask operator<(Avx2Number a, Avx2Number b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
+  friend Avx2Mask operator>(Avx2Number a, Avx2Number b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
+  friend Avx2Mask operator==(Avx2Number a, Avx2Number b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
+};
+
+Avx2Number select(Avx2Mask m, Avx2Number a, Avx2Number b) { return _mm256_blendv_pd(b.v, a.v, m.bits); }
+
+Avx2Number round_to_integral(Avx2Number x) {
+  const Avx2Number shift(maths::kRoundingShift);
+  return (x + shift) - shift;
+}
+
+Avx2Number scale_by_power_of_two(Avx2Number x, Avx2Number k) {
+  const __m256i step = _mm256_slli_epi64(_mm256_castpd_si256((k + Avx2Number(maths::kRoundingShift)).v), 52);
+  return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(x.v), step));
+}
+
+// An oscillator's corrections accumulate in three registers of eight slots, a window of
+// 24 output slots that starts at the present group of eight samples: a step at sample i
+// adds its 16 taps to slots b .. b + 15 of the window, b = i mod 8.
+constexpr int32_t kAvx2Group = 8;
+constexpr int kAvx2WindowSlots = kKernelTaps + kAvx2Group;
+static_assert(kAvx2WindowSlots <= kOscillatorWindow);
+
+// The kernel of each phase as pairs (kernel_pairs.h) between eight zero pairs on either
+// side: read from pair 8 - b on, the window finds taps 0..15 at slots b .. b + 15 and
+// (0, 0), adding nothing, elsewhere. One row per phase keeps the table at 8 KB.
+constexpr int kPaddedPairs = kKernelTaps + 2 * kAvx2Group;
+
+struct PaddedRows {
+  alignas(64) int16_t pairs[kKernelPhases][kPaddedPairs][2];
+};
+
+constexpr PaddedRows make_padded_rows() {
+  PaddedRows rows{};
+  for (int j = 0; j < kKernelPhases; ++j) {
+    for (int t = 0; t < kKernelTaps; ++t) {
+      rows.pairs[j][kAvx2Group + t][0] = kernel_pair(t, j).low;
+      rows.pairs[j][kAvx2Group + t][1] = kernel_pair(t, j).high;
+    }
+  }
+  return rows;
+}
+
+constexpr PaddedRows kPaddedRows = make_padded_rows();
+
+struct Avx2Window {
+  static constexpr int32_t kGroup = kAvx2Group;
+
+  __m256i slots[3];
+
+  void add_step(int32_t i, uint32_t j, int32_t d) {
+    const auto* row = reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - (i & (kGroup - 1))]);
+    const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
+    const __m256i dd = _mm256_set1_epi32(pair);
+    slots[0] = _mm256_add_epi32(slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
+    slots[1] = _mm256_add_epi32(slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
+    slots[2] = _mm256_add_epi32(slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
+  }
+
+  void next_group(int32_t* done) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(done), slots[0]);
+    slots[0] = slots[1];
+    slots[1] = slots[2];
+    slots[2] = _mm256_setzero_si256();
+  }
+
+  void finish(int32_t* corrections, int32_t count) const {
+    auto* const to = reinterpret_cast<__m256i*>(corrections + count / kGroup * kGroup);
+    _mm256_storeu_si256(to, slots[0]);
+    _mm256_storeu_si256(to + 1, slots[1]);
+    _mm256_storeu_si256(to + 2, slots[2]);
+  }
+};
+
+using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
+
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Avx2>(job); }
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(job); }
+void run_exp(const double* in, double* out, int32_t count) { maths_lane_kernel::exp<Avx2Number>(in, out, count); }
+void run_tan(const double* in, double* out, int32_t count) { maths_lane_kernel::tan<Avx2Number>(in, out, count); }
+
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Avx2Window>(job); }
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
+
+}  // namespace
+
+const LaneKernels& avx2_lane_kernels() { return kKernels; }
+
+#endif

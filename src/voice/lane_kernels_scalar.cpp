@@ -1,0 +1,88 @@
+// The lane kernels one lane at a time, in plain C++: the fallback without vector units.
+#include <algorithm>
+#include <cmath>
+
+#include "maths/maths.h"
+
+#include "voice/envelope_lane_kernel.h"
+#include "voice/filter_lane_kernel.h"
+#include "voice/lane_kernels.h"
+#include "voice/oscillator_kernel.h"
+#include "voice/step_kernel.h"
+#include "voice/wide_lanes.h"
+
+namespace {
+
+struct Scalar {
+  static constexpr int32_t kWidth = 1;
+  using Mask = bool;
+
+  double v;
+
+  static Scalar broadcast(double x) { return {x}; }
+  static Scalar load(const double* p) { return {*p}; }
+  static void store(double* p, Scalar a) { *p = a.v; }
+  static Scalar load_floats(const float* p) { return {static_cast<double>(*p)}; }
+  static void store_floats(float* p, Scalar a) { *p = static_cast<float>(a.v); }
+
+  friend Scalar operator+(Scalar a, Scalar b) { return {a.v + b.v}; }
+  friend Scalar operator-(Scalar a, Scalar b) { return {a.v - b.v}; }
+  friend Scalar operator*(Scalar a, Scalar b) { return {a.v * b.v}; }
+  friend Scalar operator/(Scalar a, Scalar b) { return {a.v / b.v}; }
+
+  // The vector units' rule: the second operand unless the first is strictly beyond it.
+  static Scalar max(Scalar a, Scalar b) { return {a.v > b.v ? a.v : b.v}; }
+  static Scalar min(Scalar a, Scalar b) { return {a.v < b.v ? a.v : b.v}; }
+  static Scalar abs(Scalar a) { return {std::fabs(a.v)}; }
+
+  static Mask le(Scalar a, Scalar b) { return a.v <= b.v; }
+  static Mask lt(Scalar a, Scalar b) { return a.v < b.v; }
+  static Mask both(Mask a, Mask b) { return a && b; }
+  static Scalar select(Mask m, Scalar if_set, Scalar if_clear) { return m ? if_set : if_clear; }
+  static bool all(Mask m) { return m; }
+};
+
+// An oscillator's corrections in a window of 20 output slots that starts at the present
+// group of four samples, slot by slot, with the kernel as it stands.
+struct ScalarWindow {
+  static constexpr int32_t kGroup = 4;
+  static constexpr int kWindowSlots = kKernelTaps + kGroup;
+  static_assert(kWindowSlots <= kOscillatorWindow);
+
+  int32_t slots[kWindowSlots];
+
+  void add_step(int32_t i, uint32_t j, int32_t d) {
+    int32_t* const at = slots + (i & (kGroup - 1));
+    for (int t = 0; t < kKernelTaps; ++t) at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
+  }
+
+  void next_group(int32_t* done) {
+    std::copy(slots, slots + kGroup, done);
+    std::copy(slots + kGroup, slots + kWindowSlots, slots);
+    std::fill(slots + kWindowSlots - kGroup, slots + kWindowSlots, 0);
+  }
+
+  void finish(int32_t* corrections, int32_t count) const {
+    std::copy(slots, slots + kWindowSlots, corrections + count / kGroup * kGroup);
+  }
+};
+
+using Four = WideLanes<Scalar, 4>;
+
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Scalar>(job); }
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar>(job); }
+
+void run_exp(const double* in, double* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) out[i] = maths::exp(in[i]);
+}
+void run_tan(const double* in, double* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) out[i] = maths::tan(in[i]);
+}
+
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
+
+}  // namespace
+
+const LaneKernels& scalar_lane_kernels() { return kKernels; }

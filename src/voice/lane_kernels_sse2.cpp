@@ -1,0 +1,151 @@
+// The lane kernels with SSE2, two doubles per register: every x86 build has them.
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <utility>
+
+#include "maths/sse2_number.h"
+#include "voice/envelope_lane_kernel.h"
+#include "voice/filter_lane_kernel.h"
+#include "voice/lane_kernels.h"
+#include "voice/maths_lane_kernel.h"
+#include "voice/oscillator_kernel.h"
+#include "voice/kernel_pairs.h"
+#include "voice/step_kernel.h"
+#include "voice/wide_lanes.h"
+
+namespace {
+
+// Unaligned loads and stores throughout, so no caller's alignment matters.
+struct Sse2 {
+  static constexpr int32_t kWidth = 2;
+  using Mask = __m128d;
+
+  __m128d v;
+
+  static Sse2 broadcast(double x) { return {_mm_set1_pd(x)}; }
+  static Sse2 load(const double* p) { return {_mm_loadu_pd(p)}; }
+  static void store(double* p, Sse2 a) { _mm_storeu_pd(p, a.v); }
+  static Sse2 load_floats(const float* p) {
+    return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+  }
+  static void store_floats(float* p, Sse2 a) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(a.v)));
+  }
+
+  friend Sse2 operator+(Sse2 a, Sse2 b) { return {_mm_add_pd(a.v, b.v)}; }
+  friend Sse2 operator-(Sse2 a, Sse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
+  friend Sse2 operator*(Sse2 a, Sse2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+  friend Sse2 operator/(Sse2 a, Sse2 b) { return {_mm_div_pd(a.v, b.v)}; }
+
+  static Sse2 max(Sse2 a, Sse2 b) { return {_mm_max_pd(a.v, b.v)}; }
+  static Sse2 min(Sse2 a, Sse2 b) { return {_mm_min_pd(a.v, b.v)}; }
+  static Sse2 abs(Sse2 a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
+
+  static Mask le(Sse2 a, Sse2 b) { return _mm_cmple_pd(a.v, b.v); }
+  static Mask lt(Sse2 a, Sse2 b) { return _mm_cmplt_pd(a.v, b.v); }
+  static Mask both(Mask a, Mask b) { return _mm_and_pd(a, b); }
+  static Sse2 select(Mask m, Sse2 if_set, Sse2 if_clear) {
+    return {_mm_or_pd(_mm_and_pd(m, if_set.v), _mm_andnot_pd(m, if_clear.v))};
+  }
+  static bool all(Mask m) { return _mm_movemask_pd(m) == 3; }
+};
+
+// An oscillator's corrections accumulate in registers, in a window of 20 output slots
+// that starts at the present group of four samples: a step at sample i adds its 16 taps
+// to slots b .. b + 15 of the window, b = i mod 4.
+constexpr int32_t kGroup = 4;
+constexpr int kWindowSlots = kKernelTaps + kGroup;
+static_assert(kWindowSlots <= kOscillatorWindow);
+
+// The kernel pre-shifted for each b, as pairs (kernel_pairs.h). The slots outside
+// b .. b + 15 hold (0, 0) and add nothing.
+struct ShiftedRows {
+  alignas(16) int16_t pairs[kKernelPhases][kGroup][kWindowSlots][2];
+};
+
+constexpr ShiftedRows make_shifted_rows() {
+  ShiftedRows rows{};
+  for (int j = 0; j < kKernelPhases; ++j) {
+    for (int b = 0; b < kGroup; ++b) {
+      for (int t = 0; t < kKernelTaps; ++t) {
+        rows.pairs[j][b][b + t][0] = kernel_pair(t, j).low;
+        rows.pairs[j][b][b + t][1] = kernel_pair(t, j).high;
+      }
+    }
+  }
+  return rows;
+}
+
+// Laid out at compile time from the constant kernel: 20 KB.
+constexpr ShiftedRows kShiftedRows = make_shifted_rows();
+
+constexpr int kWindowVectors = kWindowSlots / 4;  // four 32-bit slots per SSE2 register
+
+// The window of corrections, four slots per register, the first register being the
+// present group of four samples. A local of the block loop, so that it stays in registers.
+// Every loop over the registers is spelt out by pack expansion, which keeps them apart.
+struct Sse2Window {
+  static constexpr int32_t kGroup = 4;
+  using Vectors = std::make_integer_sequence<int, kWindowVectors>;
+
+  __m128i slots[kWindowVectors];
+
+  // The transition of a step of d / 8 units of the held value (d = step >> 3, within
+  // -8192 .. 8191) at sample i, crossing at sub-sample phase j: (K[t][j] d) >> 4 added to
+  // the slot of sample i + t.
+  void add_step(int32_t i, uint32_t j, int32_t d) {
+    const auto* row = reinterpret_cast<const __m128i*>(kShiftedRows.pairs[j][i & (kGroup - 1)]);
+    const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
+    const __m128i dd = _mm_set1_epi32(pair);
+    [&]<int... v>(std::integer_sequence<int, v...>) {
+      ((slots[v] = _mm_add_epi32(slots[v], _mm_srai_epi32(_mm_madd_epi16(_mm_load_si128(row + v), dd), 4))), ...);
+    }(Vectors{});
+  }
+
+  // After the last sample of a group its four slots are complete: they go to `done` and
+  // the window moves on by a group.
+  void next_group(int32_t* done) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(done), slots[0]);
+    [&]<int... v>(std::integer_sequence<int, v...>) {
+      ((slots[v] = slots[v + 1]), ...);
+    }(std::make_integer_sequence<int, kWindowVectors - 1>{});
+    slots[kWindowVectors - 1] = _mm_setzero_si128();
+  }
+
+  // At the block's end: the slots from the group the block ended in on.
+  void finish(int32_t* corrections, int32_t count) const {
+    int32_t* const to = corrections + count / kGroup * kGroup;
+    [&]<int... v>(std::integer_sequence<int, v...>) {
+      (_mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * v), slots[v]), ...);
+    }(Vectors{});
+  }
+};
+
+// As many filter lanes per pass as the registers hold without spilling the states much:
+// 16 on x86-64 with its 16 vector registers, 8 on 32-bit x86 with its 8.
+#if defined(__x86_64__)
+using FilterPass = WideLanes<Sse2, 8>;
+#else
+using FilterPass = WideLanes<Sse2, 4>;
+#endif
+
+void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Sse2>(job); }
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(job); }
+void run_exp(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::exp<maths::Sse2Number>(in, out, count);
+}
+void run_tan(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::tan<maths::Sse2Number>(in, out, count);
+}
+
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Sse2Window>(job); }
+
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
+
+}  // namespace
+
+const LaneKernels& sse2_lane_kernels() { return kKernels; }
+
+#endif

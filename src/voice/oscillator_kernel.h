@@ -1,0 +1,51 @@
+// The table oscillator's block loop, written once for every form of its correction window.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/lane_kernels.h"
+
+// W is a window of step corrections with W::kGroup, the samples per group after which the
+// window moves on, and
+//   add_step(i, j, d): the 16 taps of the kernel at sub-sample phase j times d, each
+//     product shifted right by 4, added to the slots of samples i .. i + 15;
+//   next_group(done): the group's W::kGroup complete slots into done, the window on;
+//   finish(corrections, count): every slot from the group the block ended in on.
+// Every sum is exact integer arithmetic, so every form gives the same corrections.
+namespace oscillator_kernel {
+
+template <class W>
+void play(OscillatorJob& job) {
+  const uint32_t increment = job.increment;
+  const uint32_t mask = job.mask;
+  const int32_t shift = job.shift;
+  const uint32_t divisor = increment >> 6;
+  const int16_t* const samples = job.samples;
+  int32_t* const seed = job.seed;
+  int32_t* const corrections = job.corrections;
+  const int32_t count = job.count;
+  W window{};
+  uint32_t phase = job.phase;
+  uint32_t last_index = job.last_index;
+  int32_t last_value = job.last_value;
+  for (int32_t i = 0; i < count; ++i) {
+    phase += increment;
+    const uint32_t index = phase >> shift;
+    if (index != last_index) {
+      const int32_t next = samples[index];
+      // Time since the table boundary was crossed, in 64ths of an output sample.
+      const uint32_t j = ((phase & mask) / divisor) & 63u;
+      window.add_step(i, j, (next - last_value) >> 3);
+      last_value = next;
+      last_index = index;
+    }
+    seed[i + kOscillatorRing] = last_value * 256;
+    if ((i & (W::kGroup - 1)) == W::kGroup - 1) window.next_group(corrections + i - (W::kGroup - 1));
+  }
+  window.finish(corrections, count);
+  job.phase = phase;
+  job.last_index = last_index;
+  job.last_value = last_value;
+}
+
+}  // namespace oscillator_kernel

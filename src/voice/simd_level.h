@@ -1,0 +1,18 @@
+// The vector instruction sets the lane kernels can run on, and the best one this CPU has.
+#pragma once
+
+#include <cstdint>
+
+// Every level gives the same bits: the kernels do the same IEEE operations in the same
+// order at every width, with no fused multiply-add.
+enum class SimdLevel : int32_t {
+  kScalar = 0,  // one lane at a time, plain C++
+  kSse2 = 1,    // two doubles per register; every x86 build has it
+  kAvx2 = 2,    // four doubles per register; x86-64 only, chosen when the CPU has it
+};
+
+// Whether this build has the level's kernels and this CPU can run them.
+bool simd_level_available(SimdLevel level);
+
+// The widest available level.
+SimdLevel best_simd_level();

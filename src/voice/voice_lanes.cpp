@@ -1,0 +1,73 @@
+// The voices of one machine rendered chunk by chunk together: envelopes and filters in lanes.
+#include "voice/voice_lanes.h"
+
+#include <algorithm>
+
+VoiceLanes::VoiceLanes(const FilterSettings& filter_settings, SimdLevel level)
+    : filter_settings_(filter_settings), envelopes_(level), filters_(level) {}
+
+void VoiceLanes::use_kernels(SimdLevel level) { use_kernels(lane_kernels(level)); }
+
+void VoiceLanes::use_kernels(const LaneKernels& kernels) {
+  envelopes_ = EnvelopeLanes(kernels);
+  filters_ = FilterLanes(kernels);
+}
+
+bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, float* out,
+                              int32_t count) {
+  const auto n = static_cast<int32_t>(std::min(voices.size(), static_cast<size_t>(kMaxVoices)));
+  // The voices are independent of each other, so each step can run for all of them
+  // before the next; only the sum keeps their order.
+  envelopes_.begin(count);
+  int32_t lanes = 0;
+  for (int32_t t = 0; t < n; ++t) {
+    Voice& voice = *voices[static_cast<size_t>(t)];
+    Part part = Part::kSilent;
+    // An asleep voice would answer silence and stay as it is.
+    if (voice.asleep()) {
+      part = Part::kSilent;
+    } else if (voice.trigger_within(count)) {
+      part = Part::kAlone;
+    } else if (voice.begin_chunk(envelopes_, count)) {
+      part = Part::kLanes;
+      lane_of_[static_cast<size_t>(t)] = lanes++;
+    }
+    parts_[static_cast<size_t>(t)] = part;
+  }
+  envelopes_.render();
+
+  if (lanes > 0) {
+    filters_.set_lane_count(lanes);
+    for (int32_t t = 0; t < n; ++t) {
+      if (parts_[static_cast<size_t>(t)] != Part::kLanes) continue;
+      Voice& voice = *voices[static_cast<size_t>(t)];
+      const int32_t lane = lane_of_[static_cast<size_t>(t)];
+      voice.mix_oscillators(block_, count);
+      filters_.put(lane, block_, count);
+      voice.load_filter(filters_, lane);
+    }
+    filters_.work_out_coefficients(count);
+    filters_.process(count, filter_settings_.emphasis.current, filter_settings_.mode);
+  }
+
+  bool written = false;
+  for (int32_t t = 0; t < n; ++t) {
+    Voice& voice = *voices[static_cast<size_t>(t)];
+    const Part part = parts_[static_cast<size_t>(t)];
+    if (part == Part::kSilent) continue;
+    float* const into = written ? block_ : out;
+    if (part == Part::kAlone) {
+      if (!voice.render_chunk(into, count)) continue;
+    } else {
+      const int32_t lane = lane_of_[static_cast<size_t>(t)];
+      filters_.take(lane, into, count);
+      voice.store_filter(filters_, lane);
+      voice.apply_amplitude(into, count);
+    }
+    if (written) {
+      for (int32_t k = 0; k < count; ++k) out[k] += block_[k];
+    }
+    written = true;
+  }
+  return written;
+}

@@ -1,0 +1,61 @@
+// The lane kernels' exp and tan against the engine's scalar maths, bit for bit, at every width.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "lane_test_support.h"
+#include "maths/maths.h"
+#include "voice/lane_kernels.h"
+
+namespace {
+
+using lane_test::bits;
+using lane_test::Random;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The ranges the filter coefficients take, far beyond them, and the values that are none.
+std::vector<double> arguments(double lo, double hi, double far) {
+  Random rng(17);
+  std::vector<double> x = {0.0, -0.0, kInf, -kInf, kNaN, 1e-310, -1e-310, 1e300, -1e300, lo, hi};
+  while (x.size() % kLaneGroup != 0 || x.size() < 40000) {
+    x.push_back(rng.chance(80) ? rng.uniform(lo, hi) : rng.uniform(-far, far));
+  }
+  return x;
+}
+
+class MathsLanesTest : public testing::TestWithParam<SimdLevel> {
+ protected:
+  void SetUp() override {
+    if (!simd_level_available(GetParam())) GTEST_SKIP() << "this CPU or build lacks the level";
+  }
+
+  // The first argument whose lane value differs from the scalar function's, or NaN.
+  static double first_difference(MathsLaneJob kernel, double (*scalar)(double), const std::vector<double>& x) {
+    std::vector<double> out(x.size());
+    kernel(x.data(), out.data(), static_cast<int32_t>(x.size()));
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (bits(out[i]) != bits(scalar(x[i]))) return x[i];
+    }
+    return kNaN;
+  }
+};
+
+// exp of every envelope depth (-4 .. 4 times the envelope, up to about 1.008), and far
+// beyond it to overflow and underflow; tan of pi times every cutoff (0.0001 .. 0.45),
+// and of any angle the reduction handles.
+TEST_P(MathsLanesTest, ExpAndTanGiveTheScalarBits) {
+  const LaneKernels& kernels = lane_kernels(GetParam());
+  const double exp_at = first_difference(kernels.exp, maths::exp, arguments(-4.1, 4.1, 800.0));
+  EXPECT_TRUE(std::isnan(exp_at)) << "exp of " << exp_at;
+  const double tan_at = first_difference(kernels.tan, maths::tan, arguments(3e-4, 1.42, 1e6));
+  EXPECT_TRUE(std::isnan(tan_at)) << "tan of " << tan_at;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MathsLanesTest, testing::ValuesIn(lane_test::kLevels), lane_test::level_name);
+
+}  // namespace
