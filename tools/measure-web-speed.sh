@@ -7,11 +7,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
-ensure_packages "${ZU_NATIVE_PACKAGES[@]}" "${ZU_WEB_PACKAGES[@]}"
-command -v npm >/dev/null || ensure_packages npm
-export NODE_PATH=/usr/share/nodejs
-
-build_preset wasm >/dev/null
-build_preset_targets native zu_web_reference >/dev/null
-(cd tests/web && npm ci --no-audit --no-fund --prefer-offline >/dev/null)
+prepare_web_tests zu_web_reference >/dev/null
 node tests/web/measure.mjs "$@"

@@ -5,15 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
-ensure_packages "${ZU_NATIVE_PACKAGES[@]}" "${ZU_WEB_PACKAGES[@]}"
-# Node.js from Debian leaves npm to a package of its own.
-command -v npm >/dev/null || ensure_packages npm
-export NODE_PATH=/usr/share/nodejs
-
-build_preset wasm
-build_preset_targets native zu_web_reference tesslo zu_tesslo
-
-# Exactly the locked versions; nothing downloads a browser.
-(cd tests/web && npm ci --no-audit --no-fund --prefer-offline)
+prepare_web_tests zu_web_reference tesslo zu_tesslo
 rm -rf build/web-tests
 node --test tests/web/browser.test.mjs

@@ -35,6 +35,19 @@ function harmonics(cycle, count) {
   return out.map((a) => a / top);
 }
 
+// A trace with the area between it and its baseline shaded in the trace's colour.
+function drawTrace(g, path, { width, baseline, colour, shade, lineWidth }) {
+  const fill = new Path2D(path);
+  fill.lineTo(width, baseline);
+  fill.lineTo(0, baseline);
+  fill.closePath();
+  g.fillStyle = shade;
+  g.fill(fill);
+  g.strokeStyle = colour;
+  g.lineWidth = lineWidth;
+  g.stroke(path);
+}
+
 // One cycle of a table on top, its first 64 harmonics in decibels beneath.
 export function drawWave(canvas, cycle) {
   const { context: g, width, height } = fitCanvas(canvas);
@@ -56,15 +69,7 @@ export function drawWave(canvas, cycle) {
     const y = middle - cycle[i % cycle.length] * scale;
     if (i === 0) path.moveTo(x, y); else path.lineTo(x, y);
   }
-  const fill = new Path2D(path);
-  fill.lineTo(width, middle);
-  fill.lineTo(0, middle);
-  fill.closePath();
-  g.fillStyle = '#5ec8d826';
-  g.fill(fill);
-  g.strokeStyle = kWave;
-  g.lineWidth = 1.6;
-  g.stroke(path);
+  drawTrace(g, path, { width, baseline: middle, colour: kWave, shade: '#5ec8d826', lineWidth: 1.6 });
 
   const bars = harmonics(cycle, 64);
   const barTop = waveHeight + 4;
@@ -163,13 +168,5 @@ export function drawSpectrum(canvas, decibels, sampleRate) {
       path.lineTo(x, y);
     }
   }
-  const fill = new Path2D(path);
-  fill.lineTo(width, height - 12);
-  fill.lineTo(0, height - 12);
-  fill.closePath();
-  g.fillStyle = '#f2a54122';
-  g.fill(fill);
-  g.strokeStyle = kAccent;
-  g.lineWidth = 1.3;
-  g.stroke(path);
+  drawTrace(g, path, { width, baseline: height - 12, colour: kAccent, shade: '#f2a54122', lineWidth: 1.3 });
 }

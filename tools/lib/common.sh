@@ -73,3 +73,16 @@ build_preset_targets() {
   cmake --preset "$preset" >/dev/null || return 1
   cmake --build "build/$preset" --target "$@" || return 1
 }
+
+# What the page's tests and measures need: the packages, the WebAssembly build, the named
+# native programs the page is compared with, and the test programs' locked npm packages
+# (exactly the locked versions; nothing downloads a browser).
+prepare_web_tests() {
+  ensure_packages "${ZU_NATIVE_PACKAGES[@]}" "${ZU_WEB_PACKAGES[@]}"
+  # Node.js from Debian leaves npm to a package of its own.
+  command -v npm >/dev/null || ensure_packages npm
+  export NODE_PATH=/usr/share/nodejs
+  build_preset wasm || return 1
+  build_preset_targets native "$@" || return 1
+  (cd tests/web && npm ci --no-audit --no-fund --prefer-offline) || return 1
+}
