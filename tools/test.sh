@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds every preset and runs every test lane: native, linux32, sanitize, tsan, Windows and
-# robustness. ZU_TEST_JOBS (nproc) sets how many tests run at once.
+# Builds every preset and runs every test lane: native, linux32, sanitize, tsan, Windows,
+# robustness and the browser. ZU_TEST_JOBS (nproc) sets how many tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/common.sh
@@ -36,6 +36,8 @@ run_lane sanitize lane_ctest sanitize
 run_lane tsan lane_ctest tsan
 run_lane win32 tools/windows-lane.sh
 run_lane robustness tools/robustness-lane.sh
+# The page in headless Chromium against the native builds; it installs what it needs.
+run_lane web tools/web-lane.sh
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "Failed lanes: ${failed[*]}"

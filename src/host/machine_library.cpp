@@ -64,13 +64,29 @@ Outcome<std::shared_ptr<MachineLibrary>> MachineLibrary::load(const std::string&
                                    (get_info == nullptr ? "GetInfo" : "CreateMachine"));
   }
   library->create_ = as_function<CreateMachineFunction>(create);
-  library->info_ = as_function<GetInfoFunction>(get_info)();
-  if (library->info_ == nullptr) return diagnostic_in(path, "GetInfo answered no description");
-
-  auto layout = ParameterLayout::from_info(*library->info_, path);
-  if (!layout) return layout.error();
-  library->layout_ = std::move(layout.value());
+  if (auto described = library->describe(as_function<GetInfoFunction>(get_info)); !described) {
+    return described.error();
+  }
   return library;
+}
+
+Outcome<std::shared_ptr<MachineLibrary>> MachineLibrary::linked(
+    std::string name, GetInfoFunction get_info, std::function<MachineBase*()> create) {
+  std::shared_ptr<MachineLibrary> library(new (std::nothrow) MachineLibrary());
+  if (!library) return diagnostic_in(name, "out of memory");
+  library->path_ = std::move(name);
+  library->create_ = std::move(create);
+  if (auto described = library->describe(get_info); !described) return described.error();
+  return library;
+}
+
+Outcome<bool> MachineLibrary::describe(GetInfoFunction get_info) {
+  info_ = get_info();
+  if (info_ == nullptr) return diagnostic_in(path_, "GetInfo answered no description");
+  auto layout = ParameterLayout::from_info(*info_, path_);
+  if (!layout) return layout.error();
+  layout_ = std::move(layout.value());
+  return true;
 }
 
 MachineLibrary::~MachineLibrary() {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "live/live_session.h"
 #include "lv2/atom/atom.h"
 #include "lv2/atom/util.h"
 #include "lv2/control_port.h"
 #include "lv2/core/lv2.h"
-#include "lv2/live_session.h"
 #include "lv2/midi/midi.h"
 #include "lv2/plugin_ports.h"
 #include "lv2/urid/urid.h"

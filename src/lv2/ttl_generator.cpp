@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/patch.h"
+#include "live/live_session.h"
 #include "lv2/control_port.h"
-#include "lv2/live_session.h"
 #include "lv2/plugin_ports.h"
 #include "midi/midi_notes.h"
 #include "params/parameters.h"

@@ -64,4 +64,28 @@ TEST(MachineLibrary, FileThatIsNotALibraryIsRefused) {
   EXPECT_NE(library.error().text().find("cannot load the library"), std::string::npos);
 }
 
+const MachineInfo* no_description() { return nullptr; }
+
+TEST(MachineLibrary, LinkedFunctionsAreCheckedAndCalledAsALoadedLibrarysAre) {
+  // The description a loaded library gives, through functions the program has linked in.
+  auto loaded = MachineLibrary::load(fake_path("good"));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  static const MachineInfo* good_info = &loaded.value()->info();
+  int created = 0;
+  auto linked = MachineLibrary::linked(
+      "linked machine", [] { return good_info; }, [&created]() -> MachineBase* {
+        ++created;
+        return nullptr;
+      });
+  ASSERT_TRUE(linked) << linked.error().text();
+  EXPECT_EQ(linked.value()->path(), "linked machine");
+  EXPECT_EQ(linked.value()->layout().global_block_size(), loaded.value()->layout().global_block_size());
+  EXPECT_EQ(linked.value()->create_machine(), nullptr);
+  EXPECT_EQ(created, 1);
+
+  auto refused = MachineLibrary::linked("linked machine", no_description, [] { return nullptr; });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "linked machine: GetInfo answered no description");
+}
+
 }  // namespace

@@ -31,7 +31,7 @@
 #include "lv2/urid/urid.h"
 #include "params/param_index.h"
 #include "host/tone_measure.h"
-#include "session_helpers.h"
+#include "live/session_helpers.h"
 
 namespace {
 

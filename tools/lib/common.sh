@@ -33,6 +33,13 @@ ZU_GENERATOR_PACKAGES=(
   python3 python3-mpmath
 )
 
+# The browser lane: the WebAssembly toolchain (its optimiser needs node-acorn), Node.js
+# for the test programs and Debian's Chromium for them to drive, with a font for the
+# screenshots. npm comes with Node.js (or is Debian's npm where that is Debian's).
+ZU_WEB_PACKAGES=(
+  emscripten node-acorn nodejs chromium fonts-dejavu-core
+)
+
 # Installs the named Debian packages that are missing; updates the lists only then.
 ensure_packages() {
   local missing=()
@@ -65,4 +72,17 @@ build_preset_targets() {
   shift
   cmake --preset "$preset" >/dev/null || return 1
   cmake --build "build/$preset" --target "$@" || return 1
+}
+
+# What the page's tests and measures need: the packages, the WebAssembly build, the named
+# native programs the page is compared with, and the test programs' locked npm packages
+# (exactly the locked versions; nothing downloads a browser).
+prepare_web_tests() {
+  ensure_packages "${ZU_NATIVE_PACKAGES[@]}" "${ZU_WEB_PACKAGES[@]}"
+  # Node.js from Debian leaves npm to a package of its own.
+  command -v npm >/dev/null || ensure_packages npm
+  export NODE_PATH=/usr/share/nodejs
+  build_preset wasm || return 1
+  build_preset_targets native "$@" || return 1
+  (cd tests/web && npm ci --no-audit --no-fund --prefer-offline) || return 1
 }

@@ -1,10 +1,9 @@
 // Live MIDI onto the machine's tracks and parameter blocks, one 128-sample tick at a time.
-#include "lv2/live_session.h"
+#include "live/live_session.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "lv2/control_port.h"
 #include "params/param_index.h"
 #include "params/parameters.h"
 #include "playback/settling.h"
@@ -33,12 +32,12 @@ void write_raw(uint8_t* block, int32_t param, int32_t value) {
   write_field(parameter(param), block + param_offset(param), value);
 }
 
-// A pitch parameter's scale from the engine's own curve, as its port shows it in
-// semitones: the values the machine's display texts round to four decimals.
+// A pitch parameter's scale from the engine's own curve in semitones: the values the
+// machine's display texts round to four decimals.
 std::shared_ptr<const PitchScale> pitch_scale(int32_t param) {
-  const ControlPort port = control_port(param);
-  return PitchScale::from_curve({port.descriptor->min_value, port.descriptor->max_value},
-                                [&](int32_t raw) { return port_value(port, raw); });
+  const Parameter& p = parameter(param);
+  return PitchScale::from_curve({p.min_value, p.max_value},
+                                [&](int32_t raw) { return to_physical(p, raw); });
 }
 
 }  // namespace
@@ -52,7 +51,7 @@ LiveSession::LiveSession(int32_t sample_rate)
   timing_.sample_rate = sample_rate_;
   timing_.samples_per_tick = kTickSamples;  // so that a delay byte counts whole samples
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
-    raw_[static_cast<size_t>(i)] = kParameters[i].default_value;
+    raw_[static_cast<size_t>(i)] = kParameters[static_cast<size_t>(i)].default_value;
   }
   restart();
   osc1_pitch_scale_ = pitch_scale(kOsc1Pitch);
@@ -121,7 +120,7 @@ void LiveSession::bend_pitches() {
 
 void LiveSession::set_parameter(int32_t param, int32_t raw) {
   if (param < 0 || param >= kGlobalParamCount) return;
-  const ParameterInfo& info = kParameters[param];
+  const ParameterInfo& info = kParameters[static_cast<size_t>(param)];
   const int32_t value = std::clamp(raw, info.min_value, info.max_value);
   int32_t& held = raw_[static_cast<size_t>(param)];
   if (held == value) return;
@@ -139,7 +138,7 @@ void LiveSession::write_parameters(bool every_value) {
   const double bend = bend_fraction(bend_) * bend_range_;
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     const bool carries = every_value || changed_.test(static_cast<size_t>(i));
-    int32_t value = carries ? raw_[static_cast<size_t>(i)] : kParameters[i].no_value;
+    int32_t value = carries ? raw_[static_cast<size_t>(i)] : kParameters[static_cast<size_t>(i)].no_value;
     if (carries && (i == kOsc1Pitch || i == kOsc2Pitch)) {
       const auto& scale = i == kOsc1Pitch ? osc1_pitch_scale_ : osc2_pitch_scale_;
       if (scale != nullptr) value = scale->bend(value, bend).raw;
@@ -333,4 +332,9 @@ void LiveSession::advance(float* out, uint32_t count) {
     phase_ += static_cast<int32_t>(n);
     count -= n;
   }
+}
+
+void LiveSession::render_tick(float* out) {
+  finish_tick();
+  std::copy(rendered_.begin(), rendered_.end(), out);
 }

@@ -1,8 +1,8 @@
 // The live session on the audio thread obtains no memory, counted by the counting heap.
 #include <gtest/gtest.h>
 
+#include "live/session_helpers.h"
 #include "params/param_index.h"
-#include "session_helpers.h"
 #include "support/counting_heap.h"
 
 namespace {

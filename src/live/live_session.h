@@ -1,4 +1,5 @@
-// The machine played live from MIDI: one tick of 128 samples per render, emitted a tick late.
+// The machine played live from MIDI: one tick of 128 samples per render, emitted a tick late
+// (or at once, for a host that hands over whole ticks).
 #pragma once
 
 #include <array>
@@ -19,7 +20,9 @@
 // The host's block size decides nothing: events are placed on an internal grid of
 // 128-sample ticks, a trigger's delay byte naming its sample within the tick exactly,
 // and the machine renders each tick in one call once the tick's last sample has passed.
-// Every sample therefore leaves kLatency samples after the event that shaped it.
+// Every sample therefore leaves kLatency samples after the event that shaped it. A host
+// whose events all arrive between ticks renders whole ticks instead (render_tick), and
+// the latency goes.
 class LiveSession {
  public:
   static constexpr int32_t kTickSamples = 128;
@@ -61,6 +64,11 @@ class LiveSession {
   // Emits the next `count` samples (full scale 1.0) into out, or drops them when out is
   // null, rendering every tick whose last sample is passed.
   void advance(float* out, uint32_t count);
+  // For a host whose events all arrive between ticks, such as a browser's audio thread
+  // with its render quantum of one tick: ends the tick at once, every event since the
+  // last one at its first sample, and writes all kTickSamples of it into out, so that
+  // the output has no latency. A session plays either this way or through advance.
+  void render_tick(float* out);
 
  private:
   struct Cell {

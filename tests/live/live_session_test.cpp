@@ -4,9 +4,8 @@
 
 #include <cmath>
 
-#include "lv2/control_port.h"
+#include "live/session_helpers.h"
 #include "params/param_index.h"
-#include "session_helpers.h"
 
 namespace {
 
@@ -72,6 +71,32 @@ TEST(LiveSession, OutputIsTheSameForEveryHostBlockSize) {
   for (const uint32_t block : {1u, 13u, 64u, 127u, 128u, 129u, 1000u}) {
     EXPECT_EQ(play_new(kRate, script, 20000, block), reference) << "block " << block;
   }
+}
+
+TEST(LiveSession, WholeTicksPlayAsAdvanceDoesWithoutItsLatency) {
+  // Events at tick starts, where advance gives them delay 0 as render_tick does.
+  auto script = busy_script();
+  for (ScriptEvent& e : script) e.at -= e.at % LiveSession::kTickSamples;
+  constexpr uint32_t kTicks = 160;
+  const auto streamed = play_new(kRate, script, kTicks * LiveSession::kTickSamples + kLatency, 64);
+
+  LiveSession session(kRate);
+  session.set_dc_filter(false);
+  std::vector<float> ticks(kTicks * LiveSession::kTickSamples);
+  size_t next = 0;
+  for (uint32_t tick = 0; tick < kTicks; ++tick) {
+    for (; next < script.size() && script[next].at == tick * LiveSession::kTickSamples; ++next) {
+      const ScriptEvent& e = script[next];
+      if (e.param >= 0) {
+        session.set_parameter(e.param, e.raw);
+      } else {
+        session.midi(e.midi.data(), 3);
+      }
+    }
+    session.render_tick(ticks.data() + tick * LiveSession::kTickSamples);
+  }
+  ASSERT_FALSE(all_zero(ticks, 0, ticks.size()));
+  EXPECT_TRUE(std::equal(ticks.begin(), ticks.end(), streamed.begin() + kLatency));
 }
 
 TEST(LiveSession, ASecondEventForATrackInOneTickWaitsForTheNextTick) {
@@ -272,7 +297,7 @@ TEST(LiveSession, PitchBendWritesBothOscillatorPitchesBentOnItsTick) {
   // The scales the session bends on: the pitch curve as the ports show it.
   auto scale_of = [](int32_t param) {
     const PitchScale::Range d{kParameters[param].min_value, kParameters[param].max_value};
-    return PitchScale::from_curve(d, [&](int32_t v) { return port_value(control_port(param), v); });
+    return PitchScale::from_curve(d, [&](int32_t v) { return to_physical(parameter(param), v); });
   };
   const auto osc1 = scale_of(kOsc1Pitch), osc2 = scale_of(kOsc2Pitch);
   ASSERT_NE(osc1, nullptr);
@@ -312,7 +337,7 @@ TEST(LiveSession, BendsOnTheSamePitchesAsOurHostReadsFromTheMachinesTexts) {
     const auto shown = PitchScale::from_display(d, [&](int32_t v) {
       return std::string(machine->describe_value(static_cast<uint32_t>(param), v));
     });
-    const auto curve = PitchScale::from_curve(d, [&](int32_t v) { return port_value(control_port(param), v); });
+    const auto curve = PitchScale::from_curve(d, [&](int32_t v) { return to_physical(parameter(param), v); });
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(curve, nullptr);
     double worst = 0.0;

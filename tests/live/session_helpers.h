@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "lv2/live_session.h"
+#include "live/live_session.h"
 #include "playback/settling.h"
 #include "plugin/machine.h"
 #include "plugin/parameter_table.h"
