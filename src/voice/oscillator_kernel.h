@@ -1,7 +1,6 @@
 // The table oscillator's block loop, written once for every form of its correction window.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "voice/lane_kernels.h"
@@ -16,17 +15,20 @@
 namespace oscillator_kernel {
 
 // n / divisor for n below 2^31 and a divisor from 1 to 2^31 - 1, exactly, as a product,
-// which costs less than an integer division. With the reciprocal rounded up, an exact
-// quotient k gives a product of at least k; any other quotient lies at least 1 / divisor
-// below the next integer, and the product's errors, below 2^-20 / divisor, never reach it.
+// which costs less than an integer division. The reciprocal is raised by one or two units
+// in its last place, so that an exact quotient k gives a product of at least k; any other
+// quotient lies at least 1 / divisor below the next integer, and the product's errors,
+// below 2^-19 / divisor, never reach it.
 // A template on the caller's own type (the kernel's window), so that each kernel's
 // translation unit keeps its own copy, built with its own instruction set.
 template <class Owner>
 struct ExactQuotient {
   double reciprocal;
 
-  explicit ExactQuotient(uint32_t divisor)
-      : reciprocal(std::bit_cast<double>(std::bit_cast<uint64_t>(1.0 / static_cast<double>(divisor)) + 1u)) {}
+  explicit ExactQuotient(uint32_t divisor) : reciprocal(raised(1.0 / static_cast<double>(divisor))) {}
+
+  // r * 2^-52 is exact and lies between one and two units in the last place of r.
+  static double raised(double r) { return r + r * 0x1p-52; }
 
   uint32_t operator()(uint32_t n) const {
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(n)) * reciprocal));
