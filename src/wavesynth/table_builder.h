@@ -43,8 +43,9 @@ struct TurnWork {
 // Builds from a record's current mode and shape values; owns its transform and work arrays.
 class TableBuilder {
  public:
-  // The most levels whose inverse transforms run side by side.
-  static constexpr int32_t kLevelLanes = 4;
+  // The most levels whose inverse transforms run side by side: the two doubles of an
+  // SSE2 register.
+  static constexpr int32_t kLevelLanes = 2;
 
   // Transforms the two base waves once.
   TableBuilder();
