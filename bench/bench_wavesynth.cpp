@@ -98,37 +98,44 @@ void load_snapshot(OscillatorSettings& s, int32_t mode, int32_t shape, int32_t s
   s.shift = {shift, shift};
 }
 
-// build() alone, into one block, so nothing is released or obtained. A shaped wave runs
-// the 127 phase turns; a small shift keeps every level's full work.
-void BM_TableBuild(benchmark::State& state, int32_t shape) {
-  TableBuilder builder;
-  OscillatorSettings record;
-  load_snapshot(record, 0, shape, 20000, 16000, 1000);
-  WaveTable* block = allocate_wave_table();
-  for (auto _ : state) {
-    builder.build(record, *block);
-    benchmark::DoNotOptimize(block->samples);
-    benchmark::ClobberMemory();
-  }
-  free_wave_table(block);
-}
-BENCHMARK_CAPTURE(BM_TableBuild, shaped, 12000)->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0)->ComputeStatistics("min", fastest);
+// Which value a run of builds moves: each build takes the other of two neighbouring values,
+// as a glide does, so no build repeats the last one.
+enum class Moving { kShape, kShift };
 
-// The builder as it stood before its turns ran in lanes, beside the present one.
-void BM_TableBuildPrevious(benchmark::State& state, int32_t shape) {
-  wavesynth_test::PreviousTableBuilder builder;
+// build() alone, into one block, so nothing is released or obtained. A shaped wave runs
+// the 127 phase turns; a small shift keeps every level's full work. A moving shape redoes
+// the whole build; a moving shift only the levels, after the shaped spectrum.
+template <class Builder>
+void run_builds(benchmark::State& state, int32_t shape, Moving moving) {
+  Builder builder;
   OscillatorSettings record;
-  load_snapshot(record, 0, shape, 20000, 16000, 1000);
   WaveTable* block = allocate_wave_table();
+  int32_t step = 0;
   for (auto _ : state) {
+    step ^= 1;
+    const int32_t moved_shape = moving == Moving::kShape ? shape + step : shape;
+    const int32_t moved_shift = moving == Moving::kShift ? 1000 + step : 1000;
+    load_snapshot(record, 0, moved_shape, 20000, 16000, moved_shift);
     builder.build(record, *block);
     benchmark::DoNotOptimize(block->samples);
     benchmark::ClobberMemory();
   }
   free_wave_table(block);
 }
-BENCHMARK_CAPTURE(BM_TableBuildPrevious, shaped, 12000)->ComputeStatistics("min", fastest);
+
+void BM_TableBuild(benchmark::State& state, int32_t shape, Moving moving) {
+  run_builds<TableBuilder>(state, shape, moving);
+}
+BENCHMARK_CAPTURE(BM_TableBuild, shaped, 12000, Moving::kShape)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0, Moving::kShape)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuild, shift_moving, 12000, Moving::kShift)->ComputeStatistics("min", fastest);
+
+// The builder as it stood before its work ran in lanes, beside the present one.
+void BM_TableBuildPrevious(benchmark::State& state, int32_t shape, Moving moving) {
+  run_builds<wavesynth_test::PreviousTableBuilder>(state, shape, moving);
+}
+BENCHMARK_CAPTURE(BM_TableBuildPrevious, shaped, 12000, Moving::kShape)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildPrevious, shift_moving, 12000, Moving::kShift)->ComputeStatistics("min", fastest);
 
 // The whole rebuild step as render runs it: queue, block, build, install, release.
 void BM_RebuildNext(benchmark::State& state) {
@@ -186,6 +193,7 @@ int main(int argc, char** argv) {
   reporter.print_ratio("BM_RealFftForward", "BM_FftwR2hc");
   reporter.print_ratio("BM_RealFftInverse", "BM_FftwR2c");
   reporter.print_ratio("BM_TableBuild/shaped", "BM_TableBuildPrevious/shaped");
+  reporter.print_ratio("BM_TableBuild/shift_moving", "BM_TableBuildPrevious/shift_moving");
   benchmark::Shutdown();
   return 0;
 }

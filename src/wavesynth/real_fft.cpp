@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "maths/maths.h"
+#include "wavesynth/inverse_passes.h"
 
 namespace {
 
@@ -66,85 +67,6 @@ void forward_pass(const float* in, float* out, const float* cosine) {
   }
 }
 
-// Inverse passes of size 8, with the same double-precision twiddle. The first half of each
-// output block (the even output samples) needs no twiddle; with_odd_half = false skips the
-// second half when only the even samples are wanted.
-template <bool with_odd_half>
-void inverse_pass_8(const float* in, float* out, int32_t end) {
-  for (int32_t block = 0; block < end; block += 8) {
-    const float* c = in + block;
-    const float* r = c + 4;
-    const double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-    const double r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
-    float* y = out + block;
-    y[0] = static_cast<float>(c0 + r0);
-    y[2] = static_cast<float>(2.0 * c2);
-    y[1] = static_cast<float>(c1 + c3);
-    y[3] = static_cast<float>(r1 - r3);
-    if constexpr (with_odd_half) {
-      const double d = c1 - c3;
-      const double e = r1 + r3;
-      y[4] = static_cast<float>(c0 - r0);
-      y[6] = static_cast<float>(2.0 * r2);
-      y[5] = static_cast<float>(kHalfRoot2 * d + kHalfRoot2 * e);
-      y[7] = static_cast<float>(kHalfRoot2 * e - kHalfRoot2 * d);
-    }
-  }
-}
-
-// One inverse pass of size n >= 16 over the blocks below end: splits each block into the
-// doubled spectra of its even output samples (first half) and its odd ones (second half).
-template <int32_t n, bool with_odd_half>
-void inverse_pass(const float* in, float* out, const float* cosine, int32_t end) {
-  constexpr int32_t h = n / 2;
-  constexpr int32_t q = n / 4;
-  constexpr int32_t stride = RealFft::kSize / n;
-  for (int32_t block = 0; block < end; block += n) {
-    const float* c = in + block;
-    const float* r = c + h;
-    float* y = out + block;
-    const double c0 = c[0], r0 = r[0], cq = c[q], rq = r[q];
-    y[0] = static_cast<float>(c0 + r0);
-    y[q] = static_cast<float>(2.0 * cq);
-    if constexpr (with_odd_half) {
-      y[h] = static_cast<float>(c0 - r0);
-      y[h + q] = static_cast<float>(2.0 * rq);
-    }
-    for (int32_t k = 1; k < q; ++k) {
-      const double ca = c[k], cb = c[h - k], ra = r[k], rb = r[h - k];
-      y[k] = static_cast<float>(ca + cb);
-      y[q + k] = static_cast<float>(ra - rb);
-      if constexpr (with_odd_half) {
-        const double ck = cosine[k * stride];
-        const double sk = cosine[kQuarter - k * stride];
-        const double d = ca - cb;
-        const double e = ra + rb;
-        y[h + k] = static_cast<float>(ck * d + sk * e);
-        y[h + q + k] = static_cast<float>(ck * e - sk * d);
-      }
-    }
-  }
-}
-
-// A pass that either keeps only the even half of block 0, or runs whole over [0, end).
-template <int32_t n>
-void inverse_pass_keeping(bool even_half_only, const float* in, float* out,
-                          const float* cosine, int32_t end) {
-  if constexpr (n == 8) {
-    if (even_half_only) {
-      inverse_pass_8<false>(in, out, n);
-    } else {
-      inverse_pass_8<true>(in, out, end);
-    }
-  } else {
-    if (even_half_only) {
-      inverse_pass<n, false>(in, out, cosine, n);
-    } else {
-      inverse_pass<n, true>(in, out, cosine, end);
-    }
-  }
-}
-
 }  // namespace
 
 RealFft::RealFft() : work{} {
@@ -192,33 +114,7 @@ void RealFft::forward(const float* x, float* X) {
 void RealFft::inverse(const float* X, float* y) { inverse_decimated(X, y, 0); }
 
 void RealFft::inverse_decimated(const float* X, float* y, int32_t level) {
-  // After p passes, block 0 (the first 256 >> p slots) holds the doubled spectrum of the
-  // samples at multiples of 2^p. The samples of a level therefore need only the even half of
-  // block 0 from each of its first passes, and the later passes only that region.
-  const int32_t halved = std::clamp(level, 0, 6);
-  const int32_t end = kSize >> halved;
-  float* w = work.data();
-  const float* t = cosine.data();
-  inverse_pass_keeping<256>(halved > 0, X, y, t, end);
-  inverse_pass_keeping<128>(halved > 1, y, w, t, end);
-  inverse_pass_keeping<64>(halved > 2, w, y, t, end);
-  inverse_pass_keeping<32>(halved > 3, y, w, t, end);
-  inverse_pass_keeping<16>(halved > 4, w, y, t, end);
-  inverse_pass_keeping<8>(halved > 5, y, w, t, end);
-  // Size 4 into bit-reversed output positions; block j < end / 4 lands on multiples of
-  // 2^level, since the low bits of bit_reverse[j] are the high bits of j.
-  const int32_t* rev = bit_reverse.data();
-  for (int32_t j = 0; j < end / 4; ++j) {
-    const double q0 = w[4 * j];
-    const double q1 = w[4 * j + 1];
-    const double q2 = w[4 * j + 2];
-    const double q3 = w[4 * j + 3];
-    const int32_t b = rev[j];
-    y[b] = static_cast<float>(q0 + q2 + 2.0 * q1);
-    y[b + 128] = static_cast<float>(q0 + q2 - 2.0 * q1);
-    y[b + 64] = static_cast<float>(q0 - q2 + 2.0 * q3);
-    y[b + 192] = static_cast<float>(q0 - q2 - 2.0 * q3);
-  }
+  inverse_passes::inverse_decimated<ScalarSlot>(X, y, work.data(), cosine.data(), bit_reverse.data(), level);
 }
 
 void RealFft::normalise(float* a) {

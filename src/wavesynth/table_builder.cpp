@@ -7,12 +7,21 @@
 #include "maths/maths.h"
 #include "maths/sse2_number.h"
 #include "maths/trigonometric.h"
+#include "wavesynth/inverse_passes.h"
 
 namespace {
 
 constexpr int32_t kSize = RealFft::kSize;
 constexpr int32_t kHalf = kSize / 2;  // slot of R_128; S_k sits at kHalf + k
 constexpr int32_t kShapeMax = 32767;
+
+// The levels run side by side, as many as a vector holds doubles.
+#if defined(__SSE2__)
+using LevelLanes = Sse2Slot;
+#else
+using LevelLanes = ScalarSlot;
+#endif
+static_assert(LevelLanes::kWidth <= TableBuilder::kLevelLanes && kTableLevels % LevelLanes::kWidth == 0);
 
 // floor() for the small finite values of a build, without a library call.
 int32_t floor_to_int(double v) {
@@ -69,11 +78,15 @@ void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
   constexpr double kPerShape = 1.0 / 32767.0;
   const auto w = static_cast<float>(width / 32767.0);
   const double g = w * maths::pow(0.7, w - 1.0);
-  // Entry 0 is no harmonic's; it only fills the pair.
-  for (int32_t k = 0; k < kHalf; ++k) {
-    work.angle[static_cast<size_t>(k)] = kTurnPerNoise * noise[k] * shape * kPerShape;
+  // The turns depend on shape alone, and a build that moves another value keeps them.
+  if (work.shape != shape) {
+    // Entry 0 is no harmonic's; it only fills the pair.
+    for (int32_t k = 0; k < kHalf; ++k) {
+      work.angle[static_cast<size_t>(k)] = kTurnPerNoise * noise[k] * shape * kPerShape;
+    }
+    sines_and_cosines(work);
+    work.shape = shape;
   }
-  sines_and_cosines(work);
   double amplitude = 1.0;
   for (int32_t k = 1; k < kHalf; ++k) {
     const double c = work.cosine[static_cast<size_t>(k)];
@@ -103,35 +116,60 @@ void self_lookup(const float* a, float* b, int32_t strength) {
 
 }  // namespace
 
-void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, float* out) {
+void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
   const double sh = shift * 15.0 / 32767.0;  // 0 .. exactly 15 bins
   const int32_t d = floor_to_int(sh);
   const auto f = static_cast<float>(sh - d);
   const double c = 1.0 - f;
   std::fill(out, out + kSize, 0.0f);
-  if (count - d > 1) {
-    // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, in increasing k, so
-    // each bin takes the upper share of harmonic k - 1 and then the lower share of k. The
-    // upper share waits in a register instead of a store and reload of the bin.
-    float carry_re = 0.0f;
-    float carry_im = 0.0f;
-    for (int32_t k = 1; k < count - d; ++k) {
-      const double re = spectrum[k];
-      const double im = spectrum[kHalf + k];
-      out[d + k] = static_cast<float>(carry_re + c * re);
-      out[kHalf + d + k] = static_cast<float>(carry_im + c * im);
-      carry_re = static_cast<float>(f * re);
-      carry_im = static_cast<float>(f * im);
-    }
-    // The first harmonic past the limit lends its lower real share to the top bin.
-    out[count] = static_cast<float>(carry_re + c * spectrum[count - d]);
-    // A sine share on bin 128 has no slot: it is dropped.
-    if (count < kHalf) out[kHalf + count] = carry_im;
+  // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, in increasing k, so
+  // each bin takes the upper share of harmonic k - 1 and then the lower share of k. The
+  // upper share waits in a register instead of a store and reload of the bin.
+  float carry_re = 0.0f;
+  float carry_im = 0.0f;
+  for (int32_t k = 1; k < kHalf - d; ++k) {
+    const double re = spectrum[k];
+    const double im = spectrum[kHalf + k];
+    out[d + k] = static_cast<float>(carry_re + c * re);
+    out[kHalf + d + k] = static_cast<float>(carry_im + c * im);
+    carry_re = static_cast<float>(f * re);
+    carry_im = static_cast<float>(f * im);
   }
+  // The first harmonic past the top lends its lower real share to bin 128; a sine share
+  // there has no slot and is dropped.
+  out[kHalf] = static_cast<float>(carry_re + c * spectrum[kHalf - d]);
   out[0] = spectrum[0];
 }
 
-TableBuilder::TableBuilder() : scratch_a_{}, scratch_b_{}, scratch_c_{}, base_spectra_{} {
+void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
+                float* out, int32_t stride) {
+  const double sh = shift * 15.0 / 32767.0;
+  const int32_t d = floor_to_int(sh);
+  out[0] = shifted[0];
+  // A level whose harmonics all shift past its limit keeps only the mean.
+  if (count - d <= 1) return;
+  // Below the limit every bin is the whole shift's; bins up to d are empty there too.
+  for (int32_t s = d + 1; s <= count; ++s) out[s * stride] = shifted[s];
+  for (int32_t s = kHalf + d + 1; s < kHalf + count; ++s) out[s * stride] = shifted[s];
+  // The sine bin at the limit keeps only the upper share of the harmonic below it: the
+  // lower share of the harmonic that would add to it lies past the limit. A sine share on
+  // bin 128 has no slot.
+  if (count < kHalf) {
+    const auto f = static_cast<float>(sh - d);
+    const double im = spectrum[kHalf + count - d - 1];
+    out[(kHalf + count) * stride] = static_cast<float>(f * im);
+  }
+}
+
+void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, float* out) {
+  std::array<float, kSize> shifted;
+  shift_spectrum(spectrum, shift, shifted.data());
+  std::fill(out, out + kSize, 0.0f);
+  band_limit(spectrum, shifted.data(), shift, count, out, 1);
+}
+
+TableBuilder::TableBuilder()
+    : scratch_a_{}, scratch_b_{}, level_spectra_{}, level_samples_{}, level_work_{}, base_spectra_{} {
   for (int32_t wave = 0; wave < kBaseWaves; ++wave) {
     make_base_wave(wave, scratch_a_.data());
     fft_.forward(scratch_a_.data(), base_spectra_.data() + wave * kSize);
@@ -145,24 +183,47 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
   const int32_t shift = clamp_shape_value(settings.shift.current);
   float* a = scratch_a_.data();
   float* b = scratch_b_.data();
-  float* c = scratch_c_.data();
 
-  // The base wave's spectrum, as forward() gives it.
-  const float* base = base_spectra_.data() + base_wave_of(settings.mode) * kSize;
-  std::copy(base, base + kSize, b);
-  turn_and_tilt(b, noise_, shape, width, turn_work_);
-  fft_.inverse(b, a);
-  RealFft::normalise(a);
-  self_lookup(a, b, strength);
-  // Scaled once here, so that each level's inverse gives the wave at its own scale.
-  fft_.forward(b, a);
-  RealFft::normalise(a);
+  // Only the shift acts after this stage: a build that moves the shift alone starts from
+  // the spectrum that the last build left in a.
+  const ShapedKey key{base_wave_of(settings.mode), shape, strength, width};
+  if (shaped_ != key) {
+    // The base wave's spectrum, as forward() gives it.
+    const float* base = base_spectra_.data() + key.base_wave * kSize;
+    std::copy(base, base + kSize, b);
+    turn_and_tilt(b, noise_, shape, width, turn_work_);
+    fft_.inverse(b, a);
+    RealFft::normalise(a);
+    self_lookup(a, b, strength);
+    // Scaled once here, so that each level's inverse gives the wave at its own scale.
+    fft_.forward(b, a);
+    RealFft::normalise(a);
+    shaped_ = key;
+  }
 
-  for (int32_t level = 0; level < kTableLevels; ++level) {
-    shift_and_band_limit(a, shift, kHalf >> level, b);
-    fft_.inverse_decimated(b, c, level);
-    int16_t* slots = table.level(level);
-    const int32_t length = kSize >> level;
-    for (int32_t j = 0; j < length; ++j) slots[j] = to_table_sample(c[j << level]);
+  shift_spectrum(a, shift, b);
+  build_levels(a, b, shift, table);
+}
+
+void TableBuilder::build_levels(const float* spectrum, const float* shifted, int32_t shift,
+                                WaveTable& table) {
+  constexpr int32_t w = LevelLanes::kWidth;
+  float* in = level_spectra_.data();
+  float* out = level_samples_.data();
+  for (int32_t first = 0; first < kTableLevels; first += w) {
+    std::fill(in, in + kSize * w, 0.0f);
+    for (int32_t lane = 0; lane < w; ++lane) {
+      band_limit(spectrum, shifted, shift, kHalf >> (first + lane), in + lane, w);
+    }
+    // The group runs the passes of its first level, which needs the most slots: they
+    // cover every slot that the group's other levels need, computed as those would.
+    inverse_passes::inverse_decimated<LevelLanes>(in, out, level_work_.data(), fft_.cosine.data(),
+                                                  fft_.bit_reverse.data(), first);
+    for (int32_t lane = 0; lane < w; ++lane) {
+      const int32_t level = first + lane;
+      int16_t* slots = table.level(level);
+      const int32_t length = kSize >> level;
+      for (int32_t j = 0; j < length; ++j) slots[j] = to_table_sample(out[(j << level) * w + lane]);
+    }
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "params/oscillator_settings.h"
 #include "wavesynth/phase_noise_table.h"
@@ -22,16 +23,30 @@ inline int16_t to_table_sample(float v) {
 // all other slots cleared. The mean is never shifted.
 void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, float* out);
 
+// The shift alone, kept up to bin 128: level 0's band-limited spectrum.
+void shift_spectrum(const float* spectrum, int32_t shift, float* out);
+
+// A level's band-limited spectrum, bins 0..count, from the spectrum and its
+// shift_spectrum(): slot s at out[s * stride]. Writes only the slots that are not empty,
+// so out's slots must arrive cleared.
+void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
+                float* out, int32_t stride);
+
 // The harmonics' turn angles of one build, with their sines and cosines.
 struct TurnWork {
   std::array<double, RealFft::kSize / 2> angle;
   std::array<double, RealFft::kSize / 2> sine;
   std::array<double, RealFft::kSize / 2> cosine;
+  int32_t shape = -1;  // whose turns these are; no shape value is negative
 };
 
 // Builds from a record's current mode and shape values; owns its transform and work arrays.
 class TableBuilder {
  public:
+  // The most levels whose inverse transforms run side by side: the two doubles of an
+  // SSE2 register.
+  static constexpr int32_t kLevelLanes = 2;
+
   // Transforms the two base waves once.
   TableBuilder();
 
@@ -40,11 +55,27 @@ class TableBuilder {
   void build(const OscillatorSettings& settings, WaveTable& table);
 
  private:
+  // Band-limits, transforms and stores every level, the levels of a lane group together.
+  void build_levels(const float* spectrum, const float* shifted, int32_t shift, WaveTable& table);
+
+  // What the shaped spectrum in scratch_a_ was built from.
+  struct ShapedKey {
+    int32_t base_wave;
+    int32_t shape;
+    int32_t strength;
+    int32_t width;
+    bool operator==(const ShapedKey&) const = default;
+  };
+
   PhaseNoiseTable noise_;
   std::array<float, RealFft::kSize> scratch_a_;
   std::array<float, RealFft::kSize> scratch_b_;
-  std::array<float, RealFft::kSize> scratch_c_;
+  // One lane group's spectra, samples and pass work: slot s of lane l at s * width + l.
+  std::array<float, RealFft::kSize * kLevelLanes> level_spectra_;
+  std::array<float, RealFft::kSize * kLevelLanes> level_samples_;
+  std::array<float, RealFft::kSize * kLevelLanes> level_work_;
   TurnWork turn_work_{};
+  std::optional<ShapedKey> shaped_;
   RealFft fft_;
   // The unscaled spectra of the two base waves, ramp then pulse: the first transform of
   // every build.

@@ -292,4 +292,38 @@ TEST(TableBuilderLanes, EveryTableIsThePreviousBuildersBitForBit) {
   }
 }
 
+// A build that moves one value keeps some of the last build's work: a run of builds, each
+// moving one value (or none) from the last, makes every table as a fresh build would.
+TEST(TableBuilderLanes, BuildsThatMoveOneValueMatchFreshBuilds) {
+  TableBuilder builder;
+  WaveTable got{};
+  WaveTable want{};
+  uint64_t state = 777;
+  auto next = [&] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int32_t>(state >> 33);
+  };
+  OscillatorSettings s;
+  s.shape.current = 12000;
+  s.strength.current = 20000;
+  s.width.current = 16000;
+  s.shift.current = 1000;
+  for (int32_t build = 0; build < 600; ++build) {
+    int32_t* values[] = {&s.mode, &s.shape.current, &s.strength.current, &s.width.current, &s.shift.current};
+    const int32_t which = next() % 6;
+    if (which == 0) {
+      s.mode = next() % 3;
+    } else if (which < 5) {
+      *values[which] = next() % 32768;
+    }
+    builder.build(s, got);
+    wavesynth_test::PreviousTableBuilder fresh;
+    fresh.build(s, want);
+    for (int level = 0; level < kTableLevels; ++level) {
+      ASSERT_EQ(std::memcmp(got.level(level), want.level(level), sizeof(int16_t) * static_cast<size_t>(kTableSlots >> level)), 0)
+          << "build " << build << " level " << level << " after moving value " << which;
+    }
+  }
+}
+
 }  // namespace
