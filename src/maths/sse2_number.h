@@ -11,6 +11,15 @@
 
 namespace maths {
 
+// Two floats widened to the two doubles of a register, and two doubles rounded back to two
+// floats; the unaligned 64-bit moves read and write nothing beside the pair.
+inline __m128d load_two_floats(const float* p) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+inline void store_two_floats(float* p, __m128d v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v)));
+}
+
 // Lane by lane the IEEE double operations of maths/double_helpers.h, so that the maths
 // templates give on it the bits of the double functions, two at a time. Unaligned
 // loads and stores, so that no caller's alignment matters.

@@ -28,10 +28,10 @@ struct Sse2 {
   static Sse2 load(const double* p) { return {_mm_loadu_pd(p)}; }
   static void store(double* p, Sse2 a) { _mm_storeu_pd(p, a.v); }
   static Sse2 load_floats(const float* p) {
-    return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+    return {maths::load_two_floats(p)};
   }
   static void store_floats(float* p, Sse2 a) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(a.v)));
+    maths::store_two_floats(p, a.v);
   }
 
   friend Sse2 operator+(Sse2 a, Sse2 b) { return {_mm_add_pd(a.v, b.v)}; }

@@ -7,6 +7,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "maths/sse2_number.h"
 #endif
 
 // A lane type V holds V::kWidth doubles. Slot s of lane l sits at p[s * V::kWidth + l] of
@@ -66,10 +68,10 @@ struct Sse2Slot {
 
   static Sse2Slot broadcast(double x) { return {_mm_set1_pd(x)}; }
   static Sse2Slot load(const float* p) {
-    return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
+    return {maths::load_two_floats(p)};
   }
   static void store(float* p, Sse2Slot a) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(a.v)));
+    maths::store_two_floats(p, a.v);
   }
 
   friend Sse2Slot operator+(Sse2Slot a, Sse2Slot b) { return {_mm_add_pd(a.v, b.v)}; }
