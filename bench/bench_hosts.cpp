@@ -1,7 +1,6 @@
 // Cost of what our host adds around the machine: the settling before the music, the DC
 // high-pass and the output gain, each beside the 16-voice render they go with.
 #include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
 
@@ -37,12 +36,14 @@ Song busy_song() {
   for (int t = 0; t < 16; ++t) notes += std::string(t > 0 ? " | " : "") + names[t] + " v100";
   std::string empty;
   for (int t = 1; t < 16; ++t) empty += " |";
-  std::string text = "tempo 120\nticks-per-beat 4\ntracks 16\n"
-                     "set Osc2Mix=20000 Osc2Double=20000 Osc2DblPitch=17000 Osc1Mode=1 "
-                     "Filter1Emph=24000 Filter1Envelope=28000 Sustain=100\npattern a\n" +
-                     notes + " | Osc1Shape=0 Osc2Shift=4000\n";
+  std::string text =
+      "tempo 120\nticks-per-beat 4\ntracks 16\n"
+      "set Osc2Mix=20000 Osc2Double=20000 Osc2DblPitch=17000 Osc1Mode=1 "
+      "Filter1Emph=24000 Filter1Envelope=28000 Sustain=100\npattern a\n" +
+      notes + " | Osc1Shape=0 Osc2Shift=4000\n";
   for (int row = 1; row < 16; ++row) {
-    text += empty + (row % 4 == 0 ? " | Osc1Shape=" + std::to_string(row * 2000) : std::string()) + "\n";
+    text += empty + (row % 4 == 0 ? " | Osc1Shape=" + std::to_string(row * 2000) : std::string()) +
+            "\n";
   }
   return parse(text + "end\nsequence a x300\n");
 }
@@ -101,7 +102,8 @@ void open_song(benchmark::State& state, const Song& song) {
   }
 }
 void OpenAtDefaults(benchmark::State& state) {
-  open_song(state, parse("tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nA-4\nend\nsequence a\n"));
+  open_song(state,
+            parse("tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nA-4\nend\nsequence a\n"));
 }
 BENCHMARK(OpenAtDefaults)->Unit(benchmark::kMillisecond);
 void OpenFarFromDefaults(benchmark::State& state) { open_song(state, far_from_defaults()); }

@@ -14,8 +14,9 @@ void report_realtime(benchmark::State& state, int64_t samples) {
   // Seconds of audio per second of work: how many times faster than real time.
   state.counters["x_realtime"] =
       benchmark::Counter(static_cast<double>(samples) / kSampleRate, benchmark::Counter::kIsRate);
-  state.counters["ns_per_voice_sample"] = benchmark::Counter(
-      static_cast<double>(samples) * busy_machine::kVoices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_voice_sample"] =
+      benchmark::Counter(static_cast<double>(samples) * busy_machine::kVoices,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void SixteenSoundingVoices(benchmark::State& state) {

@@ -3,9 +3,8 @@
 // Each pair runs over the same 1024 inputs from the range the engine uses. "ours" calls
 // the compiled double functions as the engine does; "inline" instantiates the template
 // in the loop, which is how a lane version of it is used.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -58,14 +57,16 @@ void binary(benchmark::State& state, F f) {
 
 template <typename F>
 void add_unary(const char* name, F f, double lo, double hi) {
-  benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { unary(state, f, lo, hi); })
-      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
+    unary(state, f, lo, hi);
+  })->ComputeStatistics("min", fastest);
 }
 
 template <typename F>
 void add_binary(const char* name, F f) {
-  benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { binary(state, f); })
-      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
+    binary(state, f);
+  })->ComputeStatistics("min", fastest);
 }
 
 }  // namespace
@@ -73,22 +74,36 @@ void add_binary(const char* name, F f) {
 int main(int argc, char** argv) {
   constexpr double kPi = 3.141592653589793;
   // The filter's envelope depth, the pitch curve, the table builder's turns, the pre-warp.
-  add_unary("exp/libm", [](double v) { return std::exp(v); }, -4.04, 4.04);
-  add_unary("exp/ours", [](double v) { return maths::exp(v); }, -4.04, 4.04);
-  add_unary("exp/inline", [](double v) { return maths::generic::exp(v); }, -4.04, 4.04);
-  add_unary("exp2/libm", [](double v) { return std::exp2(v); }, -1.0, 1.0);
-  add_unary("exp2/ours", [](double v) { return maths::exp2(v); }, -1.0, 1.0);
-  add_unary("exp2/inline", [](double v) { return maths::generic::exp2(v); }, -1.0, 1.0);
-  add_unary("sin/libm", [](double v) { return std::sin(v); }, 0.0, 1.3 * kPi);
-  add_unary("sin/ours", [](double v) { return maths::sin(v); }, 0.0, 1.3 * kPi);
-  add_unary("sin/inline", [](double v) { return maths::generic::sin(v); }, 0.0, 1.3 * kPi);
-  add_unary("cos/libm", [](double v) { return std::cos(v); }, -kPi, kPi);
-  add_unary("cos/ours", [](double v) { return maths::cos(v); }, -kPi, kPi);
-  add_unary("cos/inline", [](double v) { return maths::generic::cos(v); }, -kPi, kPi);
-  add_unary("tan/libm", [](double v) { return std::tan(v); }, kPi * 0.0001, kPi * 0.45);
-  add_unary("tan/ours", [](double v) { return maths::tan(v); }, kPi * 0.0001, kPi * 0.45);
-  add_unary("tan/inline", [](double v) { return maths::generic::tan(v); }, kPi * 0.0001,
-            kPi * 0.45);
+  add_unary(
+      "exp/libm", [](double v) { return std::exp(v); }, -4.04, 4.04);
+  add_unary(
+      "exp/ours", [](double v) { return maths::exp(v); }, -4.04, 4.04);
+  add_unary(
+      "exp/inline", [](double v) { return maths::generic::exp(v); }, -4.04, 4.04);
+  add_unary(
+      "exp2/libm", [](double v) { return std::exp2(v); }, -1.0, 1.0);
+  add_unary(
+      "exp2/ours", [](double v) { return maths::exp2(v); }, -1.0, 1.0);
+  add_unary(
+      "exp2/inline", [](double v) { return maths::generic::exp2(v); }, -1.0, 1.0);
+  add_unary(
+      "sin/libm", [](double v) { return std::sin(v); }, 0.0, 1.3 * kPi);
+  add_unary(
+      "sin/ours", [](double v) { return maths::sin(v); }, 0.0, 1.3 * kPi);
+  add_unary(
+      "sin/inline", [](double v) { return maths::generic::sin(v); }, 0.0, 1.3 * kPi);
+  add_unary(
+      "cos/libm", [](double v) { return std::cos(v); }, -kPi, kPi);
+  add_unary(
+      "cos/ours", [](double v) { return maths::cos(v); }, -kPi, kPi);
+  add_unary(
+      "cos/inline", [](double v) { return maths::generic::cos(v); }, -kPi, kPi);
+  add_unary(
+      "tan/libm", [](double v) { return std::tan(v); }, kPi * 0.0001, kPi * 0.45);
+  add_unary(
+      "tan/ours", [](double v) { return maths::tan(v); }, kPi * 0.0001, kPi * 0.45);
+  add_unary(
+      "tan/inline", [](double v) { return maths::generic::tan(v); }, kPi * 0.0001, kPi * 0.45);
   add_binary("pow/libm", [](double x, double y) { return std::pow(x, y); });
   add_binary("pow/ours", [](double x, double y) { return maths::pow(x, y); });
   add_binary("pow/inline", [](double x, double y) { return maths::generic::pow(x, y); });

@@ -1,18 +1,17 @@
 // Speed of the voice's parts, each beside the code it replaces: the filters (with their
 // coefficients) and envelopes of 16 voices in lanes against each voice's own, in ns per
 // voice and sample, and one oscillator against its previous loop, in ns per sample.
-#include <benchmark/benchmark.h>
-
 #include <array>
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "envelope_bytes.h"
-#include "previous_oscillator.h"
 #include "params/envelope_settings.h"
 #include "params/filter_settings.h"
+#include "previous_oscillator.h"
 #include "voice/envelope.h"
 #include "voice/envelope_lanes.h"
 #include "voice/filter_lanes.h"
@@ -77,8 +76,8 @@ void BM_FilterPerVoice(benchmark::State& state) {
       for (int32_t v = 0; v < kVoices; ++v) {
         block = scene.input[static_cast<size_t>(v)];
         for (int32_t k = 0; k < kChunk; k += FilterLanes::kSubBlock) {
-          scene.filters[static_cast<size_t>(v)]->process_block(block.data() + k, FilterLanes::kSubBlock,
-                                                               env + 0.01f * static_cast<float>(k));
+          scene.filters[static_cast<size_t>(v)]->process_block(
+              block.data() + k, FilterLanes::kSubBlock, env + 0.01f * static_cast<float>(k));
         }
         benchmark::DoNotOptimize(block.data());
       }
@@ -112,13 +111,15 @@ void BM_FilterLanes(benchmark::State& state) {
     for (int32_t c = 0; c < kChunksPerRound; ++c) {
       const float env = scene.next_env();
       std::array<float, kChunk> env_block{};
-      for (int32_t i = 0; i < kChunk; ++i) env_block[static_cast<size_t>(i)] = env + 0.01f * static_cast<float>(i);
+      for (int32_t i = 0; i < kChunk; ++i)
+        env_block[static_cast<size_t>(i)] = env + 0.01f * static_cast<float>(i);
       for (int32_t v = 0; v < kVoices; ++v) {
         lanes.put(v, scene.input[static_cast<size_t>(v)].data(), kChunk);
         const MultimodeFilter& filter = *scene.filters[static_cast<size_t>(v)];
         if (coefficients == 1) {
           for (int32_t sub = 0; sub < kSubBlocks; ++sub) {
-            lanes.set_coefficient(sub, v, filter.coefficient(env_block[static_cast<size_t>(8 * sub)]));
+            lanes.set_coefficient(sub, v,
+                                  filter.coefficient(env_block[static_cast<size_t>(8 * sub)]));
           }
         } else if (coefficients == 2) {
           lanes.load_cutoff(v, filter, env_block.data());
@@ -128,7 +129,8 @@ void BM_FilterLanes(benchmark::State& state) {
       lanes.process(kChunk, scene.settings.emphasis.current, scene.settings.mode);
       if (coefficients == 2) {
         for (int32_t v = 0; v < kVoices; ++v) {
-          scene.filters[static_cast<size_t>(v)]->set_coefficient_memory(lanes.coefficient_memory(v));
+          scene.filters[static_cast<size_t>(v)]->set_coefficient_memory(
+              lanes.coefficient_memory(v));
         }
       }
       benchmark::DoNotOptimize(lanes.samples());
@@ -147,8 +149,10 @@ struct EnvelopeScene {
   int32_t round = 0;
 
   EnvelopeScene() : blocks(4 * kVoices) {
-    const uint8_t bytes[4][4] = {{10, 80, 90, 70}, {20, 70, 60, 60}, {5, 90, 30, 80}, {127, 100, 40, 50}};
-    for (int32_t k = 0; k < 4; ++k) voice_test::apply_envelope_bytes(settings[static_cast<size_t>(k)], bytes[k], 44100.0);
+    const uint8_t bytes[4][4] = {
+        {10, 80, 90, 70}, {20, 70, 60, 60}, {5, 90, 30, 80}, {127, 100, 40, 50}};
+    for (int32_t k = 0; k < 4; ++k)
+      voice_test::apply_envelope_bytes(settings[static_cast<size_t>(k)], bytes[k], 44100.0);
     for (int32_t e = 0; e < 4 * kVoices; ++e) {
       envelopes.push_back(std::make_unique<Envelope>(settings[static_cast<size_t>(e % 4)]));
       envelopes.back()->start();
@@ -217,7 +221,8 @@ void run_oscillator(benchmark::State& state, const Kernels&... kernels) {
     const int n = kTableSlots >> level;
     for (int i = 0; i < n; ++i) {
       const double x = 6.283185307179586 * i / n;
-      table.level(level)[i] = static_cast<int16_t>(8000.0 * std::sin(x) + 3000.0 * std::sin(5.0 * x));
+      table.level(level)[i] =
+          static_cast<int16_t>(8000.0 * std::sin(x) + 3000.0 * std::sin(5.0 * x));
     }
   }
   OscillatorSettings settings;
@@ -233,11 +238,13 @@ void run_oscillator(benchmark::State& state, const Kernels&... kernels) {
     }
     samples += kChunksPerRound * kChunk;
   }
-  state.counters["per_sample"] = benchmark::Counter(static_cast<double>(samples),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_OscillatorPrevious(benchmark::State& state) { run_oscillator<voice_test::PreviousOscillator>(state); }
+void BM_OscillatorPrevious(benchmark::State& state) {
+  run_oscillator<voice_test::PreviousOscillator>(state);
+}
 void BM_Oscillator(benchmark::State& state) {
   const auto level = static_cast<SimdLevel>(state.range(1));
   if (!simd_level_available(level)) {
@@ -258,9 +265,15 @@ BENCHMARK(BM_Oscillator)
 BENCHMARK(BM_FilterPerVoice);
 BENCHMARK(BM_FilterLanes)
     ->ArgNames({"level", "coefficients"})
-    ->Args({kScalar, 0})->Args({kSse2, 0})->Args({kAvx2, 0})
-    ->Args({kScalar, 1})->Args({kSse2, 1})->Args({kAvx2, 1})
-    ->Args({kScalar, 2})->Args({kSse2, 2})->Args({kAvx2, 2});
+    ->Args({kScalar, 0})
+    ->Args({kSse2, 0})
+    ->Args({kAvx2, 0})
+    ->Args({kScalar, 1})
+    ->Args({kSse2, 1})
+    ->Args({kAvx2, 1})
+    ->Args({kScalar, 2})
+    ->Args({kSse2, 2})
+    ->Args({kAvx2, 2});
 BENCHMARK(BM_EnvelopesPerVoice);
 BENCHMARK(BM_EnvelopeLanes)->ArgName("level")->Arg(kScalar)->Arg(kSse2)->Arg(kAvx2);
 

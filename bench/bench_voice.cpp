@@ -1,6 +1,5 @@
 // Speed of one voice: silent, one oscillator slot, and the full chain, per output sample.
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,9 +36,9 @@ void run_voice(benchmark::State& state, Load load) {
   bank.osc2_settings.table = &table;
   // A long filter attack: the cutoff keeps moving.
   const std::pair<int32_t, int32_t> values[] = {
-      {kAttack, 0},        {kDecay, 64},        {kSustain, 100},        {kRelease, 64},
-      {kOsc1Attack, 10},   {kOsc1Decay, 50},    {kOsc1Sustain, 90},     {kOsc1Release, 40},
-      {kOsc2Attack, 10},   {kOsc2Decay, 50},    {kOsc2Sustain, 90},     {kOsc2Release, 40},
+      {kAttack, 0},         {kDecay, 64},        {kSustain, 100},      {kRelease, 64},
+      {kOsc1Attack, 10},    {kOsc1Decay, 50},    {kOsc1Sustain, 90},   {kOsc1Release, 40},
+      {kOsc2Attack, 10},    {kOsc2Decay, 50},    {kOsc2Sustain, 90},   {kOsc2Release, 40},
       {kFilterAttack, 127}, {kFilterDecay, 127}, {kFilterSustain, 30}, {kFilterRelease, 64}};
   for (const auto& [index, raw] : values) decode_value(parameter(index), bank, raw, kRate);
   bank.filter_settings.cutoff.current = 0.05;
@@ -73,9 +72,8 @@ void run_voice(benchmark::State& state, Load load) {
     samples += kCallSamples;
   }
   // Elapsed time over samples: time per output sample (shown with its SI prefix, n for ns).
-  state.counters["time_per_sample"] =
-      benchmark::Counter(static_cast<double>(samples),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_sample"] = benchmark::Counter(
+      static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_VoiceSilent(benchmark::State& state) { run_voice(state, Load::kSilent); }

@@ -1,9 +1,8 @@
 // Speed of the 256-point real FFT and of one table build, beside FFTW and the builder it replaced.
-#include <benchmark/benchmark.h>
-#include <fftw3.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fftw3.h>
 #include <map>
 #include <random>
 #include <set>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "wavesynth/previous_table_builder.h"
-#include "wavesynth/rebuild_pair.h"
 #include "wavesynth/real_fft.h"
+#include "wavesynth/rebuild_pair.h"
 #include "wavesynth/table_builder.h"
 #include "wavesynth/table_store.h"
 
@@ -128,14 +127,17 @@ void BM_TableBuild(benchmark::State& state, int32_t shape, Moving moving) {
 }
 BENCHMARK_CAPTURE(BM_TableBuild, shaped, 12000, Moving::kShape)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0, Moving::kShape)->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_TableBuild, shift_moving, 12000, Moving::kShift)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuild, shift_moving, 12000, Moving::kShift)
+    ->ComputeStatistics("min", fastest);
 
 // The builder as it stood before its work ran in lanes, beside the present one.
 void BM_TableBuildPrevious(benchmark::State& state, int32_t shape, Moving moving) {
   run_builds<wavesynth_test::PreviousTableBuilder>(state, shape, moving);
 }
-BENCHMARK_CAPTURE(BM_TableBuildPrevious, shaped, 12000, Moving::kShape)->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_TableBuildPrevious, shift_moving, 12000, Moving::kShift)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildPrevious, shaped, 12000, Moving::kShape)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildPrevious, shift_moving, 12000, Moving::kShift)
+    ->ComputeStatistics("min", fastest);
 
 // The whole rebuild step as render runs it: queue, block, build, install, release.
 void BM_RebuildNext(benchmark::State& state) {

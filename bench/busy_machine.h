@@ -28,7 +28,8 @@ inline void set_up(MachineDriver& driver) {
   driver.set(kFilterDecay, 70);
   driver.set(kFilterSustain, 20);
   driver.set(kSustain, 100);
-  for (int32_t t = 0; t < kVoices; ++t) driver.note(t, static_cast<uint8_t>(0x31 + 16 * (t % 5) + t % 12), 128);
+  for (int32_t t = 0; t < kVoices; ++t)
+    driver.note(t, static_cast<uint8_t>(0x31 + 16 * (t % 5) + t % 12), 128);
   driver.tick();
 }
 
@@ -39,7 +40,8 @@ inline void glide_and_retrigger(MachineDriver& driver, int tick) {
   driver.set(kOsc1Strength, shape / 2);
   driver.set(kOsc2Shift, shape / 3);
   // Retrigger a few voices so the filter envelopes keep moving.
-  for (int32_t t = tick % 4; t < kVoices; t += 4) driver.note(t, static_cast<uint8_t>(0x41 + t % 12), 128);
+  for (int32_t t = tick % 4; t < kVoices; t += 4)
+    driver.note(t, static_cast<uint8_t>(0x41 + t % 12), 128);
   driver.tick();
 }
 

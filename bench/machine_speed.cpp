@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     best_alone = std::min(best_alone, time_blocks(alone, kBlocks));
     best_lanes = std::min(best_lanes, time_blocks(lanes, kBlocks));
   }
-  const double voice_samples = static_cast<double>(kBlocks) * busy_machine::kHostBlock * busy_machine::kVoices;
+  const double voice_samples =
+      static_cast<double>(kBlocks) * busy_machine::kHostBlock * busy_machine::kVoices;
   std::printf("each voice alone: %.2f ns per voice-sample\n", best_alone / voice_samples * 1e9);
   std::printf("voices in lanes:  %.2f ns per voice-sample\n", best_lanes / voice_samples * 1e9);
   std::printf("lanes faster by:  %.2fx\n", best_alone / best_lanes);

@@ -143,6 +143,8 @@ def main():
         "// Split constants and tail polynomials of the engine's exp, exp2, pow, sin, cos and tan.",
         "#pragma once",
         "",
+        "// The layout is the generator's.",
+        "// clang-format off",
         "namespace maths::constants {",
         "",
     ]
@@ -156,7 +158,7 @@ def main():
         for c in coefficients:
             lines.append(f"    {literal(c)},")
         lines.append("};")
-    lines += ["", "}  // namespace maths::constants", ""]
+    lines += ["", "}  // namespace maths::constants", "// clang-format on", ""]
 
     with open(out_path, "w", encoding="ascii") as out:
         out.write("\n".join(lines))

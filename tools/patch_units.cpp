@@ -11,10 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "host/parameter_value.h"
 #include "host/patch.h"
@@ -63,7 +62,8 @@ bool convert(const std::string& path, const ParameterLayout& layout) {
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
   if (error) {
-    std::fprintf(stderr, "patch_units: cannot replace %s: %s\n", path.c_str(), error.message().c_str());
+    std::fprintf(stderr, "patch_units: cannot replace %s: %s\n", path.c_str(),
+                 error.message().c_str());
     std::filesystem::remove(temporary, error);
     return false;
   }

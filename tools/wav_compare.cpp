@@ -1,9 +1,8 @@
 // Compares two audio files sample by sample and reports the largest difference.
-#include <sndfile.h>
-
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <sndfile.h>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,9 @@ int main(int argc, char** argv) {
   if (!read_audio(first, a) || !read_audio(second, b)) return 2;
   if (a.info.samplerate != b.info.samplerate || a.info.channels != b.info.channels ||
       a.info.frames != b.info.frames) {
-    std::fprintf(stderr, "wav_compare: the files differ in shape: %lld frames at %d Hz x %d against %lld at %d Hz x %d\n",
+    std::fprintf(stderr,
+                 "wav_compare: the files differ in shape: %lld frames at %d Hz x %d against %lld "
+                 "at %d Hz x %d\n",
                  static_cast<long long>(a.info.frames), a.info.samplerate, a.info.channels,
                  static_cast<long long>(b.info.frames), b.info.samplerate, b.info.channels);
     return 3;

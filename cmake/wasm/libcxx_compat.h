@@ -14,8 +14,7 @@
 namespace std {
 // An array whose elements are default-initialised: trivial types stay uninitialised.
 template <class T>
-  requires is_unbounded_array_v<T>
-unique_ptr<T> make_unique_for_overwrite(size_t n) {
+requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t n) {
   return unique_ptr<T>(new remove_extent_t<T>[n]);
 }
 }  // namespace std
@@ -25,9 +24,8 @@ unique_ptr<T> make_unique_for_overwrite(size_t n) {
 namespace std {
 // The object representation of `from` as a To, as the compiler's builtin gives it.
 template <class To, class From>
-  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
-           is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
 }  // namespace std
@@ -42,9 +40,9 @@ namespace std {
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
                                     chars_format = chars_format::general) {
   const char* digits = first != last && *first == '-' ? first + 1 : first;
-  const bool number_start = digits != last && ((*digits >= '0' && *digits <= '9') ||
-                                               *digits == '.' || *digits == 'i' ||
-                                               *digits == 'I' || *digits == 'n' || *digits == 'N');
+  const bool number_start =
+      digits != last && ((*digits >= '0' && *digits <= '9') || *digits == '.' || *digits == 'i' ||
+                         *digits == 'I' || *digits == 'n' || *digits == 'N');
   if (!number_start) return {first, errc::invalid_argument};
   // "0x1p3" is the number 0 followed by text in the general format.
   if (digits + 1 < last && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {

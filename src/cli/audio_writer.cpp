@@ -63,7 +63,8 @@ bool container_available(Container container) {
 #endif
 }
 
-std::unique_ptr<AudioWriter> open_audio_writer(const std::string& path, const OutputFormat& format) {
+std::unique_ptr<AudioWriter> open_audio_writer(const std::string& path,
+                                               const OutputFormat& format) {
 #ifdef ZU_HAVE_SNDFILE
   return std::make_unique<SndfileWriter>(path, format);
 #else

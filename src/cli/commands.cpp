@@ -47,8 +47,12 @@ struct CommandError {
   std::string message;
 };
 
-[[noreturn]] void fail_input(std::string message) { throw CommandError{kExitInput, std::move(message)}; }
-[[noreturn]] void fail_usage(std::string message) { throw CommandError{kExitUsage, std::move(message)}; }
+[[noreturn]] void fail_input(std::string message) {
+  throw CommandError{kExitInput, std::move(message)};
+}
+[[noreturn]] void fail_usage(std::string message) {
+  throw CommandError{kExitUsage, std::move(message)};
+}
 
 // Every problem of a diagnostic, one to a line, each after the first with the program's name.
 std::string all_problems(const Diagnostic& d) {
@@ -113,13 +117,15 @@ bool to_standard_output(const RenderOptions& options) { return options.output_pa
 
 // A picture's path, checked before any work: a PNG file, not a folder.
 void check_png_path(const char* option, const std::string& path) {
-  if (path.empty()) fail_usage(std::string(option) + ": give the picture's file, such as patch.png");
+  if (path.empty())
+    fail_usage(std::string(option) + ": give the picture's file, such as patch.png");
   if (lower_extension(path) != ".png") {
     fail_usage(std::string(option) + " " + path + ": the picture is a PNG file; name it *.png");
   }
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    fail_input(std::string(option) + " " + path + ": '" + path + "' is a directory; name a file in it");
+    fail_input(std::string(option) + " " + path + ": '" + path +
+               "' is a directory; name a file in it");
   }
 }
 
@@ -198,9 +204,8 @@ bool is_midi_file(const std::string& path, const std::string& bytes) {
 Song load_song(const RenderOptions& options, const std::shared_ptr<const MachineLibrary>& library,
                const std::vector<ParameterChange>& patch, const char* argv0) {
   const ParameterLayout& layout = library->layout();
-  const std::string bytes = options.song_path.empty()
-                                ? std::string()
-                                : take(read_input_file(options.song_path));
+  const std::string bytes =
+      options.song_path.empty() ? std::string() : take(read_input_file(options.song_path));
   if (!options.song_path.empty() && is_midi_file(options.song_path, bytes)) {
     MidiImportOptions midi;
     midi.ticks_per_beat = options.midi_ticks_per_beat.value_or(16);
@@ -237,20 +242,22 @@ Song load_song(const RenderOptions& options, const std::shared_ptr<const Machine
               << "\n";
   }
   const std::string source = options.song_path.empty() ? "<demo>" : options.song_path;
-  Song song = take(parse_song_text(options.song_path.empty() ? demo_song_text() : bytes, source,
-                                   layout));
+  Song song =
+      take(parse_song_text(options.song_path.empty() ? demo_song_text() : bytes, source, layout));
   if (song.patch) {
     // The song's patch goes first, so that its own `set` lines adjust it; a patch file is
     // found beside the song.
     const PatchReference& ref = *song.patch;
     const std::string folder =
-        options.song_path.empty() ? "" : std::filesystem::path(options.song_path).parent_path().string();
+        options.song_path.empty() ? ""
+                                  : std::filesystem::path(options.song_path).parent_path().string();
     auto found = load_patch(ref.name, source, folder, layout, argv0);
     if (!found) {
       const Diagnostic& e = found.error();
-      fail_input(diagnostic_at(source, ref.line, ref.column,
-                               e.source == source ? e.message : "patch '" + ref.name + "': " + e.text())
-                     .text());
+      fail_input(
+          diagnostic_at(source, ref.line, ref.column,
+                        e.source == source ? e.message : "patch '" + ref.name + "': " + e.text())
+              .text());
     }
     const std::vector<ParameterChange>& values = found.value().values;
     song.initial_values.insert(song.initial_values.begin(), values.begin(), values.end());
@@ -310,7 +317,8 @@ void render(const RenderOptions& options, const char* argv0) {
     settings.patch.push_back(take(parse_assignment(assignment, "--set", layout)));
   }
   const Song song = load_song(options, library, settings.patch, argv0);
-  for (const std::string& warning : song.warnings) std::cerr << "tesslo: warning: " << warning << "\n";
+  for (const std::string& warning : song.warnings)
+    std::cerr << "tesslo: warning: " << warning << "\n";
 
   settings.sample_rate = options.sample_rate.value_or(song.sample_rate.value_or(44100));
   settings.tail_seconds = options.tail_seconds;
@@ -389,12 +397,14 @@ void render(const RenderOptions& options, const char* argv0) {
                                  ? std::string("the demo song")
                                  : std::filesystem::path(options.song_path).filename().string();
     char detail[96];
-    std::snprintf(detail, sizeof detail, "%.2f s at %d Hz, peak %s", static_cast<double>(rendered.size()) / rate,
-                  settings.sample_rate, decibels(peak).c_str());
+    std::snprintf(detail, sizeof detail, "%.2f s at %d Hz, peak %s",
+                  static_cast<double>(rendered.size()) / rate, settings.sample_rate,
+                  decibels(peak).c_str());
     try {
-      write_spectrogram_png(rendered, settings.sample_rate, "Spectrogram of " + name,
-                            std::string(detail) + (options.patch_path.empty() ? "" : ", patch " + options.patch_path),
-                            options.spectrogram_path);
+      write_spectrogram_png(
+          rendered, settings.sample_rate, "Spectrogram of " + name,
+          std::string(detail) + (options.patch_path.empty() ? "" : ", patch " + options.patch_path),
+          options.spectrogram_path);
     } catch (const std::exception& e) {
       fail_input(e.what());
     }
@@ -409,8 +419,9 @@ void render(const RenderOptions& options, const char* argv0) {
     report << "wrote " << (standard_output ? std::string("standard output") : options.output_path)
            << ": " << duration << " (" << frames << " samples at " << settings.sample_rate
            << " Hz, "
-           << (format.sample_format == SampleFormat::Float32 ? std::string("32-bit float")
-                                                             : std::to_string(sample_bits(format.sample_format)) + "-bit")
+           << (format.sample_format == SampleFormat::Float32
+                   ? std::string("32-bit float")
+                   : std::to_string(sample_bits(format.sample_format)) + "-bit")
            << "), peak " << decibels(peak) << ", ";
     if (clipped == 0) {
       report << "no clipped samples";
@@ -429,8 +440,7 @@ void render(const RenderOptions& options, const char* argv0) {
 
 void patches(const std::string& machine_path, const char* argv0) {
   const auto library = load_machine(machine_path, argv0);
-  const PatchBank bank =
-      take(PatchBank::open(take(find_patch_bank(argv0)), library->layout()));
+  const PatchBank bank = take(PatchBank::open(take(find_patch_bank(argv0)), library->layout()));
   size_t name_width = 4;
   size_t category_width = 8;
   for (const BankPatch& entry : bank.patches()) {
@@ -515,8 +525,7 @@ void info(const std::string& machine_path, const char* argv0) {
   std::printf("%d parameters: %d global, %d per track\n\n", layout.parameter_count(),
               mi.global_param_count, mi.track_param_count);
   std::printf("%3s  %-16s %-5s %6s %6s %8s %8s  %-8s  %-14s %-14s %-14s\n", "#", "name", "type",
-              "min", "max", "default", "no-value", "unit", "default text", "min text",
-              "max text");
+              "min", "max", "default", "no-value", "unit", "default text", "min text", "max text");
   std::vector<const ParameterDescriptor*> all;
   for (const auto& p : layout.globals()) all.push_back(&p);
   for (const auto& p : layout.track_params()) all.push_back(&p);
@@ -531,7 +540,8 @@ void info(const std::string& machine_path, const char* argv0) {
                 p->no_value, unit_name(model).c_str(), shown(p->default_value).c_str(),
                 shown(p->min_value).c_str(), shown(p->max_value).c_str());
     if (p->description != p->name) std::printf("%3s  %-16s (%s)\n", "", "", p->description.c_str());
-    if (model != nullptr) std::printf("%3s  %-16s %s\n", "", "", range_in_units(*p, *model).c_str());
+    if (model != nullptr)
+      std::printf("%3s  %-16s %s\n", "", "", range_in_units(*p, *model).c_str());
   }
 }
 
@@ -570,7 +580,8 @@ void describe(const std::string& name, const std::string& value_text,
     if (physical != text) line += " (" + physical + ")";
   }
   std::cout << line << "\n";
-  if (text.empty()) std::cerr << "tesslo: the machine gives no display text for " << p->name << "\n";
+  if (text.empty())
+    std::cerr << "tesslo: the machine gives no display text for " << p->name << "\n";
 }
 
 template <typename Command>
@@ -597,8 +608,8 @@ int run_info(const std::string& machine_path, const char* argv0) {
   return guarded([&] { info(machine_path, argv0); });
 }
 
-int run_describe(const std::string& name, const std::string& value,
-                 const std::string& machine_path, const char* argv0) {
+int run_describe(const std::string& name, const std::string& value, const std::string& machine_path,
+                 const char* argv0) {
   return guarded([&] { describe(name, value, machine_path, argv0); });
 }
 
@@ -608,7 +619,8 @@ int run_patches(const std::string& machine_path, const char* argv0) {
 
 int run_show(const ShowOptions& options, const char* argv0) {
   return guarded([&] {
-    if (!pictures_available()) fail_usage("show: this build of tesslo draws no pictures (it has no cairo)");
+    if (!pictures_available())
+      fail_usage("show: this build of tesslo draws no pictures (it has no cairo)");
     check_png_path("-o", options.output_path);
     show_patch(options, argv0);
     if (!options.quiet) std::cout << "wrote " << options.output_path << "\n";

@@ -1,9 +1,11 @@
-// The built-in demo song: chords, bass and arpeggios through the machine's sounds, from a factory patch.
+// The built-in demo song: chords, bass and arpeggios through the machine's sounds, from a factory
+// patch.
 #include "cli/demo_song.h"
 
 namespace {
 
-constexpr std::string_view kDemoSong = R"song(# zu tesslo demo: six sections of two bars, each showing another side of the machine.
+constexpr std::string_view kDemoSong =
+    R"song(# zu tesslo demo: six sections of two bars, each showing another side of the machine.
 # It starts from the factory patch Bright Saw Pluck, whose filter follows the keys, made
 # quieter for six voices and held, with a gentler filter envelope.
 tempo 96

@@ -28,10 +28,10 @@ OutputFile::OutputFile(std::string final_path) : final_(std::move(final_path)) {
   const std::string stem = "." + target.filename().string() + ".partial-";
 #ifdef _WIN32
   for (int attempt = 0; attempt < 1000 && temporary_.empty(); ++attempt) {
-    const std::string name = (directory / (stem + std::to_string(_getpid()) + "-" +
-                                           std::to_string(attempt))).string();
-    const int fd = _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                         _S_IREAD | _S_IWRITE);
+    const std::string name =
+        (directory / (stem + std::to_string(_getpid()) + "-" + std::to_string(attempt))).string();
+    const int fd =
+        _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
       _close(fd);
       temporary_ = name;

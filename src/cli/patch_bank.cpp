@@ -59,8 +59,9 @@ Outcome<PatchBank> PatchBank::open(const std::string& folder, const ParameterLay
     auto patch = read_patch(text.value(), file, layout);
     if (!patch) return patch.error();
     const Patch& p = patch.value();
-    for (const auto& [field, what] : {std::pair{&p.name, "name"}, std::pair{&p.category, "category"},
-                                      std::pair{&p.description, "description"}}) {
+    for (const auto& [field, what] :
+         {std::pair{&p.name, "name"}, std::pair{&p.category, "category"},
+          std::pair{&p.description, "description"}}) {
       if (field->empty()) {
         return diagnostic_in(file, std::string("a patch of the bank needs a \"") + what +
                                        "\", as {\"name\": ..., \"category\": ..., "
@@ -68,7 +69,8 @@ Outcome<PatchBank> PatchBank::open(const std::string& folder, const ParameterLay
       }
     }
     const std::string key = patch_key(p.name);
-    if (key.empty()) return diagnostic_in(file, "the name \"" + p.name + "\" has no letters or digits");
+    if (key.empty())
+      return diagnostic_in(file, "the name \"" + p.name + "\" has no letters or digits");
     if (const auto other = file_of_key.find(key); other != file_of_key.end()) {
       return diagnostic_in(file, "names its patch \"" + p.name + "\" as " + other->second +
                                      " does; the names of a bank must differ");
@@ -78,7 +80,8 @@ Outcome<PatchBank> PatchBank::open(const std::string& folder, const ParameterLay
   }
   std::stable_sort(bank.patches_.begin(), bank.patches_.end(),
                    [](const BankPatch& a, const BankPatch& b) {
-                     if (a.patch.category != b.patch.category) return a.patch.category < b.patch.category;
+                     if (a.patch.category != b.patch.category)
+                       return a.patch.category < b.patch.category;
                      return a.patch.name < b.patch.name;
                    });
   return bank;
@@ -88,7 +91,8 @@ const BankPatch* PatchBank::find(std::string_view name) const {
   const std::string key = patch_key(name);
   if (key.empty()) return nullptr;
   for (const BankPatch& entry : patches_) {
-    if (patch_key(entry.patch.name) == key || patch_key(fs::path(entry.path).stem().string()) == key) {
+    if (patch_key(entry.patch.name) == key ||
+        patch_key(fs::path(entry.path).stem().string()) == key) {
       return &entry;
     }
   }
@@ -99,7 +103,8 @@ std::string PatchBank::not_found_message(std::string_view name) const {
   std::string message = "no patch named '" + std::string(name) + "' in the bank at " + folder_;
   std::vector<std::string> names;
   for (const BankPatch& entry : patches_) names.push_back(entry.patch.name);
-  if (const std::string* best = nearest_name(name, names)) message += " (did you mean " + *best + "?)";
+  if (const std::string* best = nearest_name(name, names))
+    message += " (did you mean " + *best + "?)";
   return message + "; tesslo patches lists them";
 }
 

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "cli/envelope_trace.h"
-#include "playback/settling.h"
 #include "params/envelope_time.h"
 #include "params/param_index.h"
 #include "params/settings_bank.h"
+#include "playback/settling.h"
 #include "voice/multimode_filter.h"
 #include "voice/note_frequency.h"
 #include "wavesynth/table_builder.h"
@@ -29,7 +29,9 @@ constexpr double kLowestFrequency = 20.0;
 constexpr double kHighestFrequency = 20000.0;
 constexpr int32_t kCentredWord = 16384;
 
-int32_t value(const PatchValues& values, int32_t param) { return values[static_cast<size_t>(param)]; }
+int32_t value(const PatchValues& values, int32_t param) {
+  return values[static_cast<size_t>(param)];
+}
 
 // The settings bank as tick leaves it, with every glide come to rest as the hosts let it
 // before the music.
@@ -104,13 +106,16 @@ PatchPortrait portray_patch(const PatchValues& values, int32_t sample_rate) {
     hold_ms = std::max(hold_ms, settling_ms(values, kFilterAttack));
   }
   hold_ms = std::clamp(hold_ms * kSustainInView, kShortestSpanMs, kLongestSpanMs);
-  const double release_ms = std::clamp(kRestingSegments * envelope_segment_ms(value(values, kRelease)),
-                                       kShortestSpanMs, kLongestSpanMs);
+  const double release_ms =
+      std::clamp(kRestingSegments * envelope_segment_ms(value(values, kRelease)), kShortestSpanMs,
+                 kLongestSpanMs);
   portrait.hold_samples = static_cast<int32_t>(std::lround(hold_ms * 0.001 * sample_rate));
-  const auto total = static_cast<int32_t>(std::lround((hold_ms + release_ms) * 0.001 * sample_rate));
-  const std::pair<const char*, int32_t> kinds[] = {
-      {"Amplitude", kAttack}, {"Oscillator 1", kOsc1Attack}, {"Oscillator 2", kOsc2Attack},
-      {"Filter", kFilterAttack}};
+  const auto total =
+      static_cast<int32_t>(std::lround((hold_ms + release_ms) * 0.001 * sample_rate));
+  const std::pair<const char*, int32_t> kinds[] = {{"Amplitude", kAttack},
+                                                   {"Oscillator 1", kOsc1Attack},
+                                                   {"Oscillator 2", kOsc2Attack},
+                                                   {"Filter", kFilterAttack}};
   const EnvelopeSettings* settings[] = {&bank.amp_env_settings, &bank.osc1_env_settings,
                                         &bank.osc2_env_settings, &bank.filter_env_settings};
   for (size_t i = 0; i < portrait.envelopes.size(); ++i) {
@@ -120,8 +125,8 @@ PatchPortrait portray_patch(const PatchValues& values, int32_t sample_rate) {
 
   const double top = std::min(kHighestFrequency, 0.49 * sample_rate);
   for (int32_t i = 0; i < kFilterFrequencies; ++i) {
-    portrait.frequencies.push_back(kLowestFrequency *
-                                   std::pow(top / kLowestFrequency, i / (kFilterFrequencies - 1.0)));
+    portrait.frequencies.push_back(
+        kLowestFrequency * std::pow(top / kLowestFrequency, i / (kFilterFrequencies - 1.0)));
   }
   const std::vector<float>& filter_env = portrait.envelopes[3].values;
   const float sustain = bank.filter_env_settings.sustain;
@@ -137,7 +142,8 @@ PatchPortrait portray_patch(const PatchValues& values, int32_t sample_rate) {
     curve.cutoff_hz = cutoff * sample_rate;
     curve.peak_cutoff_hz = peak_cutoff * sample_rate;
     for (const double hz : portrait.frequencies) {
-      curve.gain_db.push_back(20.0 * std::log10(std::abs(filter.response(hz / sample_rate, cutoff))));
+      curve.gain_db.push_back(20.0 *
+                              std::log10(std::abs(filter.response(hz / sample_rate, cutoff))));
       curve.peak_gain_db.push_back(
           20.0 * std::log10(std::abs(filter.response(hz / sample_rate, peak_cutoff))));
     }

@@ -1,4 +1,5 @@
-// What a picture of a patch shows, worked out by the engine's own table builder, envelopes and filter.
+// What a picture of a patch shows, worked out by the engine's own table builder, envelopes and
+// filter.
 #pragma once
 
 #include <array>
@@ -23,8 +24,8 @@ struct OscillatorPortrait {
 };
 
 struct EnvelopePortrait {
-  const char* name;   // "Amplitude", "Oscillator 1", "Oscillator 2", "Filter"
-  int32_t first_param;  // the attack parameter; decay, sustain and release follow it
+  const char* name;           // "Amplitude", "Oscillator 1", "Oscillator 2", "Filter"
+  int32_t first_param;        // the attack parameter; decay, sustain and release follow it
   std::vector<float> values;  // one per sample from the note's start
 };
 
@@ -32,8 +33,8 @@ struct EnvelopePortrait {
 struct FilterCurve {
   uint8_t note = 0;  // note byte
   double note_hz = 0.0;
-  double cutoff_hz = 0.0;       // with the filter envelope at its sustain
-  double peak_cutoff_hz = 0.0;  // with the filter envelope at its highest
+  double cutoff_hz = 0.0;            // with the filter envelope at its sustain
+  double peak_cutoff_hz = 0.0;       // with the filter envelope at its highest
   std::vector<double> gain_db;       // at the portrait's frequencies, envelope at its sustain
   std::vector<double> peak_gain_db;  // the same with the envelope at its highest
 };

@@ -3,7 +3,6 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-
 #include <memory>
 
 #include "cli/png_file.h"
@@ -20,7 +19,8 @@ constexpr int kSpectrogramHeight = 800;
 // nothing of them is left when the program ends.
 struct Canvas {
   Canvas(int width, int height)
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy),
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                cairo_surface_destroy),
         cr(cairo_create(surface.get()), cairo_destroy) {}
   ~Canvas() {
     cr.reset();

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* kFont = "DejaVu Sans";
-constexpr double kTickSize = 15.0;       // pixels in a 1000-pixel-high picture
+constexpr double kTickSize = 15.0;  // pixels in a 1000-pixel-high picture
 constexpr double kAxisTitleSize = 16.0;
 constexpr double kGap = 7.0;
 
@@ -44,7 +44,8 @@ std::vector<Tick> round_ticks(double low, double high, int count, std::string (*
 
 std::vector<Tick> decade_ticks(double low, double high, std::string (*label)(double)) {
   std::vector<Tick> ticks;
-  for (double decade = std::pow(10.0, std::floor(std::log10(low))); decade <= high; decade *= 10.0) {
+  for (double decade = std::pow(10.0, std::floor(std::log10(low))); decade <= high;
+       decade *= 10.0) {
     for (const double factor : {1.0, 2.0, 5.0}) {
       const double v = decade * factor;
       if (v >= low * (1.0 - 1e-9) && v <= high * (1.0 + 1e-9)) ticks.push_back({v, label(v)});
@@ -66,12 +67,14 @@ double text_width(cairo_t* cr, const std::string& text, double size, bool bold) 
   return extents.x_advance;
 }
 
-void draw_text(cairo_t* cr, double x, double y, const std::string& text, double size,
-               Colour colour, Align align, bool bold) {
+void draw_text(cairo_t* cr, double x, double y, const std::string& text, double size, Colour colour,
+               Align align, bool bold) {
   const double width = text_width(cr, text, size, bold);
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
-  const double left = align == Align::kStart ? x : align == Align::kCentre ? x - width / 2 : x - width;
+  const double left = align == Align::kStart    ? x
+                      : align == Align::kCentre ? x - width / 2
+                                                : x - width;
   // The middle of the capitals sits on y.
   cairo_move_to(cr, left, y + (font.ascent - font.descent) / 2.0);
   set_colour(cr, colour);
@@ -82,12 +85,14 @@ PlotFrame::PlotFrame(cairo_t* cr, Box area, Axis x, Axis y, double scale)
     : cr_(cr), x_(std::move(x)), y_(std::move(y)), scale_(scale) {
   const double tick = kTickSize * scale_;
   double label_width = 0.0;
-  for (const Tick& t : y_.ticks) label_width = std::max(label_width, text_width(cr_, t.label, tick));
+  for (const Tick& t : y_.ticks)
+    label_width = std::max(label_width, text_width(cr_, t.label, tick));
   const double left = kAxisTitleSize * scale_ + 2 * kGap * scale_ + label_width + kGap * scale_;
   const double bottom = tick + kAxisTitleSize * scale_ + 3 * kGap * scale_;
   // Room for the last tick label to overhang the plot's right end.
-  const double right = x_.ticks.empty() ? kGap * scale_
-                                        : text_width(cr_, x_.ticks.back().label, tick) / 2 + kGap * scale_;
+  const double right = x_.ticks.empty()
+                           ? kGap * scale_
+                           : text_width(cr_, x_.ticks.back().label, tick) / 2 + kGap * scale_;
   plot_ = {area.x + left, area.y + kGap * scale_, area.width - left - right,
            area.height - bottom - kGap * scale_};
 }
@@ -132,18 +137,22 @@ void PlotFrame::draw_frame() const {
   cairo_stroke(cr_);
 
   const double below = plot_.y + plot_.height + kGap * scale_ + tick / 2;
-  for (const Tick& t : x_.ticks) draw_text(cr_, px(t.value), below, t.label, tick, palette::kQuiet, Align::kCentre);
+  for (const Tick& t : x_.ticks)
+    draw_text(cr_, px(t.value), below, t.label, tick, palette::kQuiet, Align::kCentre);
   for (const Tick& t : y_.ticks) {
-    draw_text(cr_, plot_.x - kGap * scale_, py(t.value), t.label, tick, palette::kQuiet, Align::kEnd);
+    draw_text(cr_, plot_.x - kGap * scale_, py(t.value), t.label, tick, palette::kQuiet,
+              Align::kEnd);
   }
   const double title = kAxisTitleSize * scale_;
   draw_text(cr_, plot_.x + plot_.width / 2, below + tick / 2 + kGap * scale_ + title / 2, x_.title,
             title, palette::kText, Align::kCentre);
 
   double label_width = 0.0;
-  for (const Tick& t : y_.ticks) label_width = std::max(label_width, text_width(cr_, t.label, tick));
+  for (const Tick& t : y_.ticks)
+    label_width = std::max(label_width, text_width(cr_, t.label, tick));
   cairo_save(cr_);
-  cairo_translate(cr_, plot_.x - label_width - 2 * kGap * scale_ - title / 2, plot_.y + plot_.height / 2);
+  cairo_translate(cr_, plot_.x - label_width - 2 * kGap * scale_ - title / 2,
+                  plot_.y + plot_.height / 2);
   cairo_rotate(cr_, -std::numbers::pi / 2);
   draw_text(cr_, 0, 0, y_.title, title, palette::kText, Align::kCentre);
   cairo_restore(cr_);

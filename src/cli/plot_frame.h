@@ -1,8 +1,8 @@
-// A framed plot on a cairo surface: axes with ticks and titles, and the mapping from values to pixels.
+// A framed plot on a cairo surface: axes with ticks and titles, and the mapping from values to
+// pixels.
 #pragma once
 
 #include <cairo.h>
-
 #include <string>
 #include <vector>
 
@@ -55,8 +55,8 @@ std::string hertz_label(double hz);
 enum class Align { kStart, kCentre, kEnd };
 
 // Text at a point: horizontally aligned on x, its middle on y.
-void draw_text(cairo_t* cr, double x, double y, const std::string& text, double size,
-               Colour colour, Align align = Align::kStart, bool bold = false);
+void draw_text(cairo_t* cr, double x, double y, const std::string& text, double size, Colour colour,
+               Align align = Align::kStart, bool bold = false);
 // The width a text takes.
 double text_width(cairo_t* cr, const std::string& text, double size, bool bold = false);
 void set_colour(cairo_t* cr, Colour colour, double alpha = 1.0);

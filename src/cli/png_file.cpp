@@ -11,7 +11,8 @@ void write_png(cairo_surface_t* surface, const std::string& path) {
                              cairo_status_to_string(cairo_surface_status(surface)));
   }
   OutputFile output(path);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, output.temporary_path().c_str());
+  const cairo_status_t status =
+      cairo_surface_write_to_png(surface, output.temporary_path().c_str());
   if (status != CAIRO_STATUS_SUCCESS) {
     throw std::runtime_error("cannot write " + path + ": " + cairo_status_to_string(status));
   }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cairo.h>
-
 #include <string>
 
 // Writes the surface under a temporary name beside `path` and renames it into place.

@@ -75,8 +75,8 @@ void fill_box(cairo_t* cr, const Box& box, Colour colour, double alpha = 1.0) {
 
 // A row's title and, after it on the same line, its caption, made smaller where it would
 // run past `width`.
-void row_heading(cairo_t* cr, double x, double y, double width, double scale, const std::string& title,
-                 const std::string& caption) {
+void row_heading(cairo_t* cr, double x, double y, double width, double scale,
+                 const std::string& title, const std::string& caption) {
   draw_text(cr, x, y, title, kRowTitleSize * scale, palette::kText, Align::kStart, true);
   const double after = x + text_width(cr, title, kRowTitleSize * scale, true) + 14.0 * scale;
   double size = kCaptionSize * scale;
@@ -96,8 +96,8 @@ struct KeyRow {
 };
 
 // Draws the key from (x, y) down; answers the height it takes.
-double draw_key(cairo_t* cr, double x, double y, double scale, const std::vector<std::string>& headings,
-                const std::vector<KeyRow>& rows) {
+double draw_key(cairo_t* cr, double x, double y, double scale,
+                const std::vector<std::string>& headings, const std::vector<KeyRow>& rows) {
   const double size = kLegendSize * scale;
   const double line = 26.0 * scale;
   const double gap = 18.0 * scale;
@@ -109,7 +109,8 @@ double draw_key(cairo_t* cr, double x, double y, double scale, const std::vector
       widths[c] = std::max(widths[c], text_width(cr, row.cells[c], size, c == 0));
     }
   }
-  auto cells_at = [&](double row_y, const std::vector<std::string>& cells, Colour colour, bool first_bold) {
+  auto cells_at = [&](double row_y, const std::vector<std::string>& cells, Colour colour,
+                      bool first_bold) {
     double cx = x + line + 10.0 * scale;
     for (size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
       // The first column is a name; the others hold values, aligned on their right.
@@ -143,13 +144,13 @@ double draw_key(cairo_t* cr, double x, double y, double scale, const std::vector
 std::string oscillator_caption(const PatchValues& v, const OscillatorPortrait& osc) {
   const bool second = osc.slot == 2;
   const int32_t base = second ? kOsc2Mode : kOsc1Mode;
-  std::string caption = shown(v, base) + " wave  \u00b7  shape " + shown(v, base + 1) + "  strength " +
-                        shown(v, base + 2) + "  width " + shown(v, base + 3) + "  shift " +
-                        shown(v, base + 4) + "  \u00b7  pitch " + shown(v, base + 5) + "  mix " +
-                        shown(v, second ? kOsc2Mix : kOsc1Mix);
+  std::string caption = shown(v, base) + " wave  \u00b7  shape " + shown(v, base + 1) +
+                        "  strength " + shown(v, base + 2) + "  width " + shown(v, base + 3) +
+                        "  shift " + shown(v, base + 4) + "  \u00b7  pitch " + shown(v, base + 5) +
+                        "  mix " + shown(v, second ? kOsc2Mix : kOsc1Mix);
   if (second && v[kOsc2Double] > 0) {
-    caption += "  \u00b7  double " + shown(v, kOsc2Double) + " at " + shown(v, kOsc2DblPitch) + " " +
-               shown(v, kOsc2DblPitchLin);
+    caption += "  \u00b7  double " + shown(v, kOsc2Double) + " at " + shown(v, kOsc2DblPitch) +
+               " " + shown(v, kOsc2DblPitchLin);
   }
   if (!osc.sounds) caption += "  (silent)";
   return caption;
@@ -160,20 +161,23 @@ void draw_wave(cairo_t* cr, const Box& area, double scale, const OscillatorPortr
   Axis x{0.0, static_cast<double>(kTableSlots), false, "position in the cycle (table slot)",
          round_ticks(0.0, kTableSlots, 8, plain_number)};
   Axis y{-32768.0, 32768.0, false, "sample (16-bit)", {}};
-  for (const double v : {-32768.0, -16384.0, 0.0, 16384.0, 32768.0}) y.ticks.push_back({v, plain_number(v)});
+  for (const double v : {-32768.0, -16384.0, 0.0, 16384.0, 32768.0})
+    y.ticks.push_back({v, plain_number(v)});
   const PlotFrame frame(cr, area, x, y, scale);
   frame.draw_frame();
   frame.begin_clip();
   // The cycle closes on its first sample, as the oscillator plays it round.
   auto point = [&](size_t i) { return static_cast<double>(osc.wave[i % kTableSlots]); };
   cairo_move_to(cr, frame.px(0.0), frame.py(0.0));
-  for (size_t i = 0; i <= kTableSlots; ++i) cairo_line_to(cr, frame.px(static_cast<double>(i)), frame.py(point(i)));
+  for (size_t i = 0; i <= kTableSlots; ++i)
+    cairo_line_to(cr, frame.px(static_cast<double>(i)), frame.py(point(i)));
   cairo_line_to(cr, frame.px(kTableSlots), frame.py(0.0));
   cairo_close_path(cr);
   set_colour(cr, colour, 0.14);
   cairo_fill(cr);
   cairo_move_to(cr, frame.px(0.0), frame.py(point(0)));
-  for (size_t i = 1; i <= kTableSlots; ++i) cairo_line_to(cr, frame.px(static_cast<double>(i)), frame.py(point(i)));
+  for (size_t i = 1; i <= kTableSlots; ++i)
+    cairo_line_to(cr, frame.px(static_cast<double>(i)), frame.py(point(i)));
   cairo_set_line_width(cr, 2.2 * scale);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   set_colour(cr, colour);
@@ -184,8 +188,10 @@ void draw_wave(cairo_t* cr, const Box& area, double scale, const OscillatorPortr
 void draw_harmonics(cairo_t* cr, const Box& area, double scale, const OscillatorPortrait& osc,
                     Colour colour) {
   Axis x{0.5, kShownHarmonics + 0.5, false, "harmonic", {{1.0, "1"}}};
-  for (int k = 8; k <= kShownHarmonics; k += 8) x.ticks.push_back({static_cast<double>(k), std::to_string(k)});
-  Axis y{kHarmonicFloorDb, 0.0, false, "level (dB)", round_ticks(kHarmonicFloorDb, 0.0, 6, decibel_label)};
+  for (int k = 8; k <= kShownHarmonics; k += 8)
+    x.ticks.push_back({static_cast<double>(k), std::to_string(k)});
+  Axis y{kHarmonicFloorDb, 0.0, false, "level (dB)",
+         round_ticks(kHarmonicFloorDb, 0.0, 6, decibel_label)};
   const PlotFrame frame(cr, area, x, y, scale);
   frame.draw_frame();
   draw_text(cr, frame.plot().x + frame.plot().width - 10.0 * scale, frame.plot().y + 16.0 * scale,
@@ -216,7 +222,9 @@ void draw_envelopes(cairo_t* cr, const Box& area, double scale, const PatchPortr
   for (size_t i = 0; i < 4; ++i) {
     if (!heard[i]) continue;
     const EnvelopePortrait& e = portrait.envelopes[i];
-    rows.push_back({colours[i], widths[i], false,
+    rows.push_back({colours[i],
+                    widths[i],
+                    false,
                     {e.name, shown(v, e.first_param), shown(v, e.first_param + 1),
                      shown(v, e.first_param + 2), shown(v, e.first_param + 3)}});
   }
@@ -256,8 +264,9 @@ void draw_envelopes(cairo_t* cr, const Box& area, double scale, const PatchPortr
     for (size_t c = 0; c < columns; ++c) {
       const size_t from = total * c / columns;
       const size_t to = std::max(from + 1, total * (c + 1) / columns);
-      const auto [low, high] = std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   values.begin() + static_cast<std::ptrdiff_t>(to));
+      const auto [low, high] =
+          std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(from),
+                              values.begin() + static_cast<std::ptrdiff_t>(to));
       const double xc = frame.plot().x + static_cast<double>(c) + 0.5;
       if (c == 0) cairo_move_to(cr, xc, frame.py(values[0]));
       cairo_line_to(cr, xc, frame.py(*low));
@@ -270,15 +279,17 @@ void draw_envelopes(cairo_t* cr, const Box& area, double scale, const PatchPortr
     cairo_stroke(cr);
   }
   const double label = text_width(cr, "note off", kLegendSize * scale);
-  fill_box(cr, {note_off + 3.0 * scale, frame.plot().y + 4.0 * scale, label + 6.0 * scale, 20.0 * scale},
-           palette::kPanel, 0.85);
-  draw_text(cr, note_off + 6.0 * scale, frame.plot().y + 14.0 * scale, "note off", kLegendSize * scale,
-            palette::kQuiet);
+  fill_box(
+      cr, {note_off + 3.0 * scale, frame.plot().y + 4.0 * scale, label + 6.0 * scale, 20.0 * scale},
+      palette::kPanel, 0.85);
+  draw_text(cr, note_off + 6.0 * scale, frame.plot().y + 14.0 * scale, "note off",
+            kLegendSize * scale, palette::kQuiet);
   frame.end_clip();
 }
 
 std::string note_label(uint8_t note) {
-  static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  static const char* const kNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                       "F#", "G",  "G#", "A",  "A#", "B"};
   return std::string(kNames[(note & 15) - 1]) + std::to_string((note >> 4) - 1);
 }
 
@@ -298,8 +309,11 @@ void draw_filter(cairo_t* cr, const Box& area, double scale, const PatchPortrait
   std::vector<KeyRow> rows;
   for (size_t n = 0; n < portrait.filter_curves.size(); ++n) {
     const FilterCurve& curve = portrait.filter_curves[n];
-    KeyRow row{colours[n], 2.6, false,
-               {note_label(curve.note) + " (" + hertz_text(curve.note_hz) + ")", hertz_text(curve.cutoff_hz)}};
+    KeyRow row{colours[n],
+               2.6,
+               false,
+               {note_label(curve.note) + " (" + hertz_text(curve.note_hz) + ")",
+                hertz_text(curve.cutoff_hz)}};
     if (moves) row.cells.push_back(hertz_text(curve.peak_cutoff_hz));
     rows.push_back(row);
   }
@@ -317,8 +331,10 @@ void draw_filter(cairo_t* cr, const Box& area, double scale, const PatchPortrait
   }
   // A little room above the highest peak, on a 6 dB step.
   top = std::min(kFilterCeilingDb, 6.0 * std::ceil((top + 1.0) / 6.0));
-  Axis x{f.front(), f.back(), true, "frequency (Hz)", decade_ticks(f.front(), f.back(), hertz_label)};
-  Axis y{kFilterFloorDb, top, false, "gain (dB)", round_ticks(kFilterFloorDb, top, 7, decibel_label)};
+  Axis x{f.front(), f.back(), true, "frequency (Hz)",
+         decade_ticks(f.front(), f.back(), hertz_label)};
+  Axis y{kFilterFloorDb, top, false, "gain (dB)",
+         round_ticks(kFilterFloorDb, top, 7, decibel_label)};
   const PlotFrame frame(cr, {area.x, area.y, area.width, area.height - key}, x, y, scale);
   frame.draw_frame();
   draw_key(cr, frame.plot().x, area.y + area.height - key, scale, headings, rows);
@@ -367,11 +383,12 @@ void paint_portrait(cairo_t* cr, int width, int height, const PatchPortrait& por
   const double margin = kMargin * scale;
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
 
-  draw_text(cr, margin, margin + kTitleSize * scale / 2, title.name, kTitleSize * scale, palette::kText,
-            Align::kStart, true);
-  draw_text(cr, margin, margin + kTitleSize * scale + 14.0 * scale + kDetailSize * scale / 2, title.detail,
-            kDetailSize * scale, palette::kQuiet);
-  const double header = margin + kTitleSize * scale + 14.0 * scale + kDetailSize * scale + 18.0 * scale;
+  draw_text(cr, margin, margin + kTitleSize * scale / 2, title.name, kTitleSize * scale,
+            palette::kText, Align::kStart, true);
+  draw_text(cr, margin, margin + kTitleSize * scale + 14.0 * scale + kDetailSize * scale / 2,
+            title.detail, kDetailSize * scale, palette::kQuiet);
+  const double header =
+      margin + kTitleSize * scale + 14.0 * scale + kDetailSize * scale + 18.0 * scale;
 
   std::vector<const OscillatorPortrait*> rows;
   for (const OscillatorPortrait& osc : portrait.oscillators) {
@@ -395,7 +412,8 @@ void paint_portrait(cairo_t* cr, int width, int height, const PatchPortrait& por
   double y = header;
   for (const OscillatorPortrait* osc : rows) {
     row_heading(cr, margin, y + heading / 2, w - 2 * margin, scale,
-                "Oscillator " + std::to_string(osc->slot), oscillator_caption(portrait.values, *osc));
+                "Oscillator " + std::to_string(osc->slot),
+                oscillator_caption(portrait.values, *osc));
     const Box left{margin, y + heading, left_width, row_height - heading};
     const Box right{right_x, y + heading, right_width, row_height - heading};
     const Colour colour = wave_colours[osc->slot - 1];

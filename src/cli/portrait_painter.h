@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cairo.h>
-
 #include <string>
 
 #include "cli/patch_portrait.h"

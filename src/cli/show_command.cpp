@@ -24,16 +24,19 @@ void show_patch(const ShowOptions& options, const char* argv0) {
   // engine's own code, whatever machine library the other commands would load.
   const ParameterLayout layout = must(ParameterLayout::from_info(machine_info(), "zu tesslo"));
   PatchValues values{};
-  for (int32_t p = 0; p < kGlobalParamCount; ++p) values[static_cast<size_t>(p)] = parameter(p).default_value;
+  for (int32_t p = 0; p < kGlobalParamCount; ++p)
+    values[static_cast<size_t>(p)] = parameter(p).default_value;
   PortraitTitle title{"Default values", "the machine's own defaults"};
   if (!options.patch.empty()) {
     const Patch patch = must(load_patch(options.patch, "show", "", layout, argv0));
     for (const ParameterChange& c : patch.values) values[static_cast<size_t>(c.param)] = c.value;
     if (patch.name.empty()) {
-      title = {std::filesystem::path(options.patch).stem().string(), "values from " + options.patch};
+      title = {std::filesystem::path(options.patch).stem().string(),
+               "values from " + options.patch};
     } else {
-      title = {patch.name, patch.category.empty() ? patch.description
-                                                  : patch.category + "  \u00b7  " + patch.description};
+      title = {patch.name, patch.category.empty()
+                               ? patch.description
+                               : patch.category + "  \u00b7  " + patch.description};
     }
   }
   std::string changed;

@@ -1,9 +1,8 @@
 // Writing WAV and FLAC files through libsndfile.
 #pragma once
 
-#include <string>
-
 #include <sndfile.h>
+#include <string>
 
 #include "cli/audio_writer.h"
 

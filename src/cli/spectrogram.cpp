@@ -23,7 +23,8 @@ void transform(std::vector<std::complex<double>>& x) {
     if (i < j) std::swap(x[i], x[j]);
   }
   for (size_t length = 2; length <= n; length <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(length));
+    const std::complex<double> step =
+        std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(length));
     for (size_t start = 0; start < n; start += length) {
       std::complex<double> w = 1.0;
       for (size_t k = 0; k < length / 2; ++k) {
@@ -54,14 +55,16 @@ Spectrogram compute_spectrogram(const std::vector<float>& samples, int32_t sampl
   std::vector<double> window(length);
   double window_sum = 0.0;
   for (size_t i = 0; i < length; ++i) {
-    window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
+    window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                     static_cast<double>(length));
     window_sum += window[i];
   }
   // The bin range of each row: its edges in bins of the transform.
   const double bin_hz = static_cast<double>(sample_rate) / static_cast<double>(length);
   std::vector<double> edges(static_cast<size_t>(s.rows) + 1);
   for (int32_t r = 0; r <= s.rows; ++r) {
-    edges[static_cast<size_t>(r)] = low_hz * std::pow(s.high_hz / low_hz, r / static_cast<double>(s.rows)) / bin_hz;
+    edges[static_cast<size_t>(r)] =
+        low_hz * std::pow(s.high_hz / low_hz, r / static_cast<double>(s.rows)) / bin_hz;
   }
 
   std::vector<std::complex<double>> frame(length);
@@ -71,12 +74,15 @@ Spectrogram compute_spectrogram(const std::vector<float>& samples, int32_t sampl
     const auto first = static_cast<int64_t>(centre) - static_cast<int64_t>(length / 2);
     for (size_t i = 0; i < length; ++i) {
       const int64_t at = first + static_cast<int64_t>(i);
-      const double x = at >= 0 && at < static_cast<int64_t>(samples.size()) ? samples[static_cast<size_t>(at)] : 0.0;
+      const double x = at >= 0 && at < static_cast<int64_t>(samples.size())
+                           ? samples[static_cast<size_t>(at)]
+                           : 0.0;
       frame[i] = x * window[i];
     }
     transform(frame);
     // A sine of amplitude a peaks at a * window_sum / 2 in its bin.
-    for (size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = 2.0 * std::abs(frame[k]) / window_sum;
+    for (size_t k = 0; k < magnitude.size(); ++k)
+      magnitude[k] = 2.0 * std::abs(frame[k]) / window_sum;
     for (int32_t r = 0; r < s.rows; ++r) {
       const double from = edges[static_cast<size_t>(r)];
       const double to = edges[static_cast<size_t>(r) + 1];
@@ -91,7 +97,8 @@ Spectrogram compute_spectrogram(const std::vector<float>& samples, int32_t sampl
         const double middle = std::min((from + to) / 2, static_cast<double>(magnitude.size() - 1));
         const auto k = static_cast<size_t>(middle);
         const double f = middle - static_cast<double>(k);
-        level = magnitude[k] + f * (magnitude[std::min(k + 1, magnitude.size() - 1)] - magnitude[k]);
+        level =
+            magnitude[k] + f * (magnitude[std::min(k + 1, magnitude.size() - 1)] - magnitude[k]);
       }
       const double db = level > 0.0 ? 20.0 * std::log10(level) : kFloorDb;
       s.level_db[static_cast<size_t>(r) * static_cast<size_t>(s.columns) + static_cast<size_t>(c)] =

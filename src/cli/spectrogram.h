@@ -6,14 +6,15 @@
 #include <vector>
 
 struct Spectrogram {
-  int32_t columns = 0;       // time steps, left to right
-  int32_t rows = 0;          // frequency steps, bottom to top
-  double seconds = 0.0;      // the sound's length
-  double low_hz = 0.0;       // the frequency of the bottom row's lower edge
-  double high_hz = 0.0;      // and of the top row's upper edge; rows rise by equal ratios
+  int32_t columns = 0;          // time steps, left to right
+  int32_t rows = 0;             // frequency steps, bottom to top
+  double seconds = 0.0;         // the sound's length
+  double low_hz = 0.0;          // the frequency of the bottom row's lower edge
+  double high_hz = 0.0;         // and of the top row's upper edge; rows rise by equal ratios
   std::vector<float> level_db;  // dBFS, row by row from the bottom, columns left to right
   float at(int32_t column, int32_t row) const {
-    return level_db[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+    return level_db[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                    static_cast<size_t>(column)];
   }
 };
 

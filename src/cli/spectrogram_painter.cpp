@@ -50,17 +50,20 @@ void paint_spectrogram(cairo_t* cr, int width, int height, const std::vector<flo
   cairo_fill(cr);
   draw_text(cr, margin, margin + kTitleSize * scale / 2, title, kTitleSize * scale, palette::kText,
             Align::kStart, true);
-  draw_text(cr, margin, margin + kTitleSize * scale + 10.0 * scale + kDetailSize * scale / 2, detail,
-            kDetailSize * scale, palette::kQuiet);
-  const double top = margin + kTitleSize * scale + 10.0 * scale + kDetailSize * scale + 14.0 * scale;
+  draw_text(cr, margin, margin + kTitleSize * scale + 10.0 * scale + kDetailSize * scale / 2,
+            detail, kDetailSize * scale, palette::kQuiet);
+  const double top =
+      margin + kTitleSize * scale + 10.0 * scale + kDetailSize * scale + 14.0 * scale;
 
   const double seconds = static_cast<double>(samples.size()) / sample_rate;
   const double nyquist = sample_rate / 2.0;
   const double bar_width = 120.0 * scale;
-  Axis time{0.0, std::max(seconds, 1e-3), false, "time (s)", round_ticks(0.0, std::max(seconds, 1e-3), 10, plain_number)};
-  Axis frequency{kLowHz, nyquist, true, "frequency (Hz)", decade_ticks(kLowHz, nyquist, hertz_label)};
-  const PlotFrame frame(cr, {margin, top, width - 2 * margin - bar_width, height - top - margin}, time,
-                        frequency, scale);
+  Axis time{0.0, std::max(seconds, 1e-3), false, "time (s)",
+            round_ticks(0.0, std::max(seconds, 1e-3), 10, plain_number)};
+  Axis frequency{kLowHz, nyquist, true, "frequency (Hz)",
+                 decade_ticks(kLowHz, nyquist, hertz_label)};
+  const PlotFrame frame(cr, {margin, top, width - 2 * margin - bar_width, height - top - margin},
+                        time, frequency, scale);
   frame.draw_frame();
 
   const Box& plot = frame.plot();
@@ -73,7 +76,8 @@ void paint_spectrogram(cairo_t* cr, int width, int height, const std::vector<flo
   const int stride = cairo_image_surface_get_stride(image);
   if (data != nullptr) {
     for (int32_t r = 0; r < rows; ++r) {
-      auto* line = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(rows - 1 - r) * stride);
+      auto* line =
+          reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(rows - 1 - r) * stride);
       for (int32_t c = 0; c < columns; ++c) {
         line[c] = pixel(cubehelix((s.at(c, r) - kQuietestDb) / -kQuietestDb));
       }

@@ -42,8 +42,7 @@ void WavWriter::write_header(uint32_t data_bytes) {
   const auto rate = static_cast<uint32_t>(format_info_.sample_rate);
   const uint32_t fmt_size = is_float ? 18 : 16;  // a float fmt chunk carries cbSize
   const uint32_t pad = data_bytes & 1;
-  const uint32_t riff_size =
-      4 + (8 + fmt_size) + (is_float ? 12 : 0) + 8 + data_bytes + pad;
+  const uint32_t riff_size = 4 + (8 + fmt_size) + (is_float ? 12 : 0) + 8 + data_bytes + pad;
   std::vector<uint8_t> h;
   put_id(h, "RIFF");
   put32(h, riff_size);

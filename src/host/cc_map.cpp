@@ -48,17 +48,21 @@ Outcome<CcMap> parse_cc_map(std::string_view text, std::string_view source,
           } else if (field == "max") {
             high = &value;
           } else {
-            return fail("controller " + key + ": expected the fields \"parameter\" (a name), "
-                        "\"min\" and \"max\", found \"" + field + "\"");
+            return fail("controller " + key +
+                        ": expected the fields \"parameter\" (a name), "
+                        "\"min\" and \"max\", found \"" +
+                        field + "\"");
           }
         }
         if (name.empty()) return fail("controller " + key + " names no \"parameter\"");
       } else {
-        return fail("controller " + key + ": expected a parameter name or an object "
+        return fail("controller " + key +
+                    ": expected a parameter name or an object "
                     "{\"parameter\": ..., \"min\": ..., \"max\": ...}");
       }
       const ParameterDescriptor* p = layout.find_global(name);
-      if (p == nullptr) return fail("controller " + key + ": " + layout.unknown_global_message(name));
+      if (p == nullptr)
+        return fail("controller " + key + ": " + layout.unknown_global_message(name));
       CcMapping mapping{static_cast<int32_t>(p - layout.globals().data()), p->min_value,
                         p->max_value};
       for (auto [bound, target] : {std::pair{low, &mapping.low}, std::pair{high, &mapping.high}}) {

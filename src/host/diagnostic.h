@@ -10,11 +10,11 @@
 #include <vector>
 
 struct Diagnostic {
-  std::string source;   // the file name, or a name such as "<demo>" or "--set"
-  int64_t line = 0;     // 1-based; 0 when the input has no lines
-  int64_t column = 0;   // 1-based byte column in the line
+  std::string source;                   // the file name, or a name such as "<demo>" or "--set"
+  int64_t line = 0;                     // 1-based; 0 when the input has no lines
+  int64_t column = 0;                   // 1-based byte column in the line
   std::optional<uint64_t> byte_offset;  // for binary inputs such as MIDI files
-  std::string message;  // what is wrong and what was expected
+  std::string message;                  // what is wrong and what was expected
   // Further problems found in the same input after this one, in the order found.
   std::vector<Diagnostic> also;
 

@@ -49,8 +49,8 @@ Outcome<nlohmann::json> parse_json_object(std::string_view text, std::string_vie
         };
     nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), check_keys);
     if (!value.is_object()) {
-      return diagnostic_in(source, std::string("expected a JSON object {...}, found ") +
-                                       value.type_name());
+      return diagnostic_in(source,
+                           std::string("expected a JSON object {...}, found ") + value.type_name());
     }
     return value;
   } catch (const DuplicateKey& duplicate) {
@@ -76,8 +76,8 @@ Outcome<nlohmann::json> parse_json_object(std::string_view text, std::string_vie
   }
 }
 
-Diagnostic diagnostic_at_key(std::string_view text, std::string_view source,
-                             std::string_view key, std::string message) {
+Diagnostic diagnostic_at_key(std::string_view text, std::string_view source, std::string_view key,
+                             std::string message) {
   const std::optional<size_t> at = key_offset(text, key);
   if (!at) return diagnostic_in(source, std::move(message));
   const auto [line, column] = line_and_column(text, *at);

@@ -1,10 +1,9 @@
 // Reading a JSON object of one level for patches and controller maps, with positions.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "host/diagnostic.h"
 
@@ -18,5 +17,5 @@ int64_t json_integer(const nlohmann::json& value);
 
 // A diagnostic at the place where key first appears as a key of the object, or without
 // a line when it cannot be found (a key written with escapes).
-Diagnostic diagnostic_at_key(std::string_view text, std::string_view source,
-                             std::string_view key, std::string message);
+Diagnostic diagnostic_at_key(std::string_view text, std::string_view source, std::string_view key,
+                             std::string message);

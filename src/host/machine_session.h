@@ -12,9 +12,9 @@ class MachineSession {
  public:
   // CreateMachine, set the timing record, set_track_count, initialise. The instance
   // keeps a reference to the timing record, so a session never moves.
-  static Outcome<std::unique_ptr<MachineSession>> open(std::shared_ptr<const MachineLibrary> library,
-                                                       int32_t sample_rate, int32_t track_count,
-                                                       int32_t samples_per_tick);
+  static Outcome<std::unique_ptr<MachineSession>> open(
+      std::shared_ptr<const MachineLibrary> library, int32_t sample_rate, int32_t track_count,
+      int32_t samples_per_tick);
   // destroy(1).
   ~MachineSession();
   MachineSession(const MachineSession&) = delete;

@@ -94,10 +94,10 @@ void MidiReader::read_track(size_t begin, size_t end, int track) {
         return;  // anything after the end of the track is not part of it
       }
       if (type == 0x51) {
-        if (length != 3) fail(event_offset, "a tempo event must hold 3 bytes, not " +
-                                                std::to_string(length));
-        const uint32_t tempo = uint32_t{bytes_[offset]} << 16 |
-                               uint32_t{bytes_[offset + 1]} << 8 | bytes_[offset + 2];
+        if (length != 3)
+          fail(event_offset, "a tempo event must hold 3 bytes, not " + std::to_string(length));
+        const uint32_t tempo =
+            uint32_t{bytes_[offset]} << 16 | uint32_t{bytes_[offset + 1]} << 8 | bytes_[offset + 2];
         if (tempo == 0) fail(event_offset, "a tempo of 0 microseconds per beat");
         MidiEvent e;
         e.time = time;
@@ -112,8 +112,8 @@ void MidiReader::read_track(size_t begin, size_t end, int track) {
       need(offset, length, end, "a system exclusive event");
       offset += length;
     } else if (status >= 0xF1) {
-      fail(event_offset, "system message " + std::to_string(status) +
-                             " does not belong in a MIDI file");
+      fail(event_offset,
+           "system message " + std::to_string(status) + " does not belong in a MIDI file");
     } else {
       running = status;
       const uint8_t kind = status & 0xF0;
@@ -121,8 +121,8 @@ void MidiReader::read_track(size_t begin, size_t end, int track) {
       need(offset, data_count, end, "a channel event");
       for (size_t i = 0; i < data_count; ++i) {
         if (bytes_[offset + i] >= 0x80) {
-          fail(offset + i, "expected a data byte below 128, found " +
-                               std::to_string(bytes_[offset + i]));
+          fail(offset + i,
+               "expected a data byte below 128, found " + std::to_string(bytes_[offset + i]));
         }
       }
       MidiEvent e;
@@ -152,14 +152,14 @@ Outcome<MidiFile> MidiReader::read() {
   try {
     const size_t size = bytes_.size();
     if (size > kMaxInputBytes) {
-      return diagnostic_in(source_, "larger than the limit of " +
-                                        std::to_string(kMaxInputBytes >> 20) + " MiB");
+      return diagnostic_in(
+          source_, "larger than the limit of " + std::to_string(kMaxInputBytes >> 20) + " MiB");
     }
     need(0, 14, size, "the header chunk");
     if (be32(0) != 0x4D546864) fail(0, "not a MIDI file: expected 'MThd'");
     const uint32_t header_length = be32(4);
-    if (header_length < 6) fail(4, "a header chunk of " + std::to_string(header_length) +
-                                       " bytes; expected 6");
+    if (header_length < 6)
+      fail(4, "a header chunk of " + std::to_string(header_length) + " bytes; expected 6");
     need(8, header_length, size, "the header chunk");
     MidiFile file;
     file.format = be16(8);
@@ -172,7 +172,8 @@ Outcome<MidiFile> MidiReader::read() {
       fail(10, "a format 0 file must hold one track, not " + std::to_string(track_count));
     }
     if (track_count == 0) fail(10, "the file holds no tracks");
-    if (division & 0x8000) fail(12, "SMPTE time division is not supported; expected ticks per beat");
+    if (division & 0x8000)
+      fail(12, "SMPTE time division is not supported; expected ticks per beat");
     if (division == 0) fail(12, "a division of 0 ticks per beat");
     file.ticks_per_beat = division;
 

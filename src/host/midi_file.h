@@ -21,8 +21,8 @@ struct MidiEvent {
 struct MidiFile {
   uint16_t format = 0;
   uint16_t ticks_per_beat = 96;  // the header's division
-  // Note, controller, pitch bend and tempo events of every track, merged by time; events at the same
-  // time keep the order of their tracks and, within a track, of the file. A note-on with
+  // Note, controller, pitch bend and tempo events of every track, merged by time; events at the
+  // same time keep the order of their tracks and, within a track, of the file. A note-on with
   // velocity 0 is a note-off here.
   std::vector<MidiEvent> events;
   uint64_t end_time = 0;  // the latest end-of-track event

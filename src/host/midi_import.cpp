@@ -41,8 +41,8 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
     // times stay below 2^52 and times x 256 ticks per beat fit in 64 bits.
     const uint64_t end_tick = (last_time * tpb + ppq - 1) / ppq;
     if (end_tick > kMaxSongTicks) {
-      return diagnostic_in(source, "the song is longer than " + std::to_string(kMaxSongTicks) +
-                                       " ticks");
+      return diagnostic_in(source,
+                           "the song is longer than " + std::to_string(kMaxSongTicks) + " ticks");
     }
 
     Song song;
@@ -90,8 +90,7 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
       return b.raw;
     };
 
-    auto place = [&](int32_t track, uint64_t tick, uint8_t delay, uint8_t note,
-                     uint8_t velocity) {
+    auto place = [&](int32_t track, uint64_t tick, uint8_t delay, uint8_t note, uint8_t velocity) {
       TrackState& s = state[static_cast<size_t>(track)];
       const bool is_end = note == kNoteEnd;
       if (s.last_tick >= 0 && static_cast<uint64_t>(s.last_tick) >= tick) {
@@ -196,7 +195,8 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
     }
     seconds += static_cast<double>(pattern.length - segment_start) * length.in_seconds();
     if (seconds > kMaxSongSeconds || pattern.length > kMaxSongTicks) {
-      return diagnostic_in(source, "the song lasts " + std::to_string(static_cast<int64_t>(seconds)) +
+      return diagnostic_in(source, "the song lasts " +
+                                       std::to_string(static_cast<int64_t>(seconds)) +
                                        " seconds, longer than the limit of " +
                                        std::to_string(static_cast<int64_t>(kMaxSongSeconds)));
     }

@@ -26,8 +26,7 @@ Outcome<ParameterLayout> ParameterLayout::from_info(const MachineInfo& info,
                   std::to_string(info.machine_type) + ", expected 1");
   }
   if (info.interface_version != 15) {
-    return refuse("interface version " + std::to_string(info.interface_version) +
-                  ", expected 15");
+    return refuse("interface version " + std::to_string(info.interface_version) + ", expected 15");
   }
   if (info.global_param_count < 0 || info.track_param_count < 0 ||
       info.global_param_count + info.track_param_count > kMaxParameters) {
@@ -80,12 +79,10 @@ Outcome<ParameterLayout> ParameterLayout::from_info(const MachineInfo& info,
     }
     const int32_t width = p.param_type == kParamTypeWord ? 2 : 1;
     const int32_t field_max = width == 2 ? 65535 : 255;
-    if (p.min_value < 0 || p.max_value > field_max || p.no_value < 0 ||
-        p.no_value > field_max) {
+    if (p.min_value < 0 || p.max_value > field_max || p.no_value < 0 || p.no_value > field_max) {
       return refuse(describe(p, i) + ": range " + std::to_string(p.min_value) + ".." +
-                    std::to_string(p.max_value) + " or no-value " +
-                    std::to_string(p.no_value) + " does not fit its " +
-                    (width == 2 ? "word" : "byte"));
+                    std::to_string(p.max_value) + " or no-value " + std::to_string(p.no_value) +
+                    " does not fit its " + (width == 2 ? "word" : "byte"));
     }
     ParameterDescriptor d;
     d.table_index = i;

@@ -59,7 +59,8 @@ std::string fixed_text(double value, int digits, bool with_plus) {
   char scientific[64];
   std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, value);
   const double rounded = std::strtod(scientific, nullptr);
-  const int exponent = rounded == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(rounded))));
+  const int exponent =
+      rounded == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(rounded))));
   const int decimals = std::max(0, digits - 1 - exponent);
   char text[128];
   std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
@@ -117,10 +118,10 @@ std::string written_value(const Parameter& param, int32_t raw) {
   // that no text lies beyond the range; the curve's last bits of rounding (17000 Hz comes
   // out a hair below 17000) are not beyond it.
   const double slack = std::fabs(notation) * 1e-12;
-  const double below =
-      raw > param.min_value ? notation_of(param.unit, to_physical(param, raw - 1)) : notation - slack;
-  const double above =
-      raw < param.max_value ? notation_of(param.unit, to_physical(param, raw + 1)) : notation + slack;
+  const double below = raw > param.min_value ? notation_of(param.unit, to_physical(param, raw - 1))
+                                             : notation - slack;
+  const double above = raw < param.max_value ? notation_of(param.unit, to_physical(param, raw + 1))
+                                             : notation + slack;
   const bool low_end = raw == param.min_value;
   const bool high_end = raw == param.max_value;
   for (int digits = 1; digits <= 17; ++digits) {
@@ -157,7 +158,8 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   auto out_of_range = [&] {
     return refuse(param.name + " takes " + written_range(param) + ", found " + quoted(written));
   };
-  if (text.empty()) return refuse(param.name + " takes " + written_range(param) + ", found nothing");
+  if (text.empty())
+    return refuse(param.name + " takes " + written_range(param) + ", found nothing");
 
   if (is_integer_text(text)) {
     // More than 13 digits lie beyond every range: such a text need not be converted to know it.
@@ -195,7 +197,8 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
                   written_range(param) + ", found " + quoted(written));
   }
   if (parsed.ec == std::errc::result_out_of_range) return out_of_range();
-  const std::string_view unit = trimmed(number.substr(static_cast<size_t>(parsed.ptr - number.data())));
+  const std::string_view unit =
+      trimmed(number.substr(static_cast<size_t>(parsed.ptr - number.data())));
   const std::string symbol = unit_symbol(model->unit);
   if (symbol.empty() && !unit.empty()) {
     return refuse(param.name + " is a plain number, written without a unit, such as " +
@@ -204,8 +207,8 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   }
   if (!symbol.empty() && !same_ignoring_case(unit, symbol)) {
     return refuse(param.name + " is written in " + symbol + ", such as " +
-                  quoted(written_value(*model, model->default_value)) +
-                  ", or as a raw integer " + raw_range(param) + "; found " + quoted(written));
+                  quoted(written_value(*model, model->default_value)) + ", or as a raw integer " +
+                  raw_range(param) + "; found " + quoted(written));
   }
   if (std::isnan(value)) return refuse(param.name + " takes a number, found " + quoted(written));
   const std::optional<int32_t> raw = raw_of_notation(*model, value);

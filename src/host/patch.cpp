@@ -78,8 +78,9 @@ Outcome<Patch> read_patch(std::string_view text, std::string_view source,
       for (const char* key : kTextKeys) {
         if (json.contains(key)) {
           return diagnostic_at_key(text, source, key,
-                                   "\"" + std::string(key) + "\" belongs to a bank patch, which "
-                                   "holds its values under \"parameters\"");
+                                   "\"" + std::string(key) +
+                                       "\" belongs to a bank patch, which "
+                                       "holds its values under \"parameters\"");
         }
       }
       auto values = read_values(json, text, source, layout);
@@ -94,23 +95,24 @@ Outcome<Patch> read_patch(std::string_view text, std::string_view source,
                                                   : nullptr;
       if (field != nullptr) {
         if (!value.is_string()) {
-          return diagnostic_at_key(text, source, key, "\"" + key + "\" takes a text, found " +
-                                                          value.dump());
+          return diagnostic_at_key(text, source, key,
+                                   "\"" + key + "\" takes a text, found " + value.dump());
         }
         *field = value.get<std::string>();
       } else if (key != "parameters") {
         std::string known;
         for (const char* k : kTextKeys) known += std::string("\"") + k + "\", ";
-        return diagnostic_at_key(text, source, key,
-                                 "unknown key \"" + key + "\": a bank patch holds " + known +
-                                     "and \"parameters\"");
+        return diagnostic_at_key(
+            text, source, key,
+            "unknown key \"" + key + "\": a bank patch holds " + known + "and \"parameters\"");
       }
     }
     const nlohmann::json& parameters = json.at("parameters");
     if (!parameters.is_object()) {
       return diagnostic_at_key(text, source, "parameters",
                                "\"parameters\" takes an object of parameter names and values, "
-                               "found " + std::string(parameters.type_name()));
+                               "found " +
+                                   std::string(parameters.type_name()));
     }
     auto values = read_values(parameters, text, source, layout);
     if (!values) return values.error();
@@ -132,8 +134,10 @@ Outcome<ParameterChange> parse_assignment(std::string_view text, std::string_vie
                                           const ParameterLayout& layout) {
   const size_t eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0) {
-    return diagnostic_in(source, "expected NAME=VALUE such as Filter1Cut=12000 or "
-                                 "Filter1Cut=1200Hz, found '" + std::string(text) + "'");
+    return diagnostic_in(source,
+                         "expected NAME=VALUE such as Filter1Cut=12000 or "
+                         "Filter1Cut=1200Hz, found '" +
+                             std::string(text) + "'");
   }
   const std::string_view name = text.substr(0, eq);
   const ParameterDescriptor* p = layout.find_global(name);

@@ -31,7 +31,7 @@ struct ParameterChange {
 
 // One tick of a pattern that carries something.
 struct SongRow {
-  uint64_t tick = 0;  // from the start of its pattern
+  uint64_t tick = 0;                      // from the start of its pattern
   std::optional<TickLength> tick_length;  // the tempo from this tick on
   std::vector<TrackCell> cells;
   std::vector<ParameterChange> changes;
@@ -68,7 +68,7 @@ struct Song {
   std::vector<ParameterChange> initial_values;
   std::vector<Pattern> patterns;
   std::vector<SequenceEntry> sequence;
-  uint64_t tick_count = 0;  // the whole sequence
+  uint64_t tick_count = 0;            // the whole sequence
   std::vector<std::string> warnings;  // what the reader changed to play the song
   std::vector<std::string> remarks;   // what it left out on purpose, for the summary line
 };

@@ -18,7 +18,8 @@ uint64_t count_song_samples(const Song& song, int32_t sample_rate) {
       size_t next = 0;
       for (uint64_t tick = 0; tick < pattern.length; ++tick) {
         if (next < pattern.rows.size() && pattern.rows[next].tick == tick) {
-          if (pattern.rows[next].tick_length) clock.set_tick_length(*pattern.rows[next].tick_length);
+          if (pattern.rows[next].tick_length)
+            clock.set_tick_length(*pattern.rows[next].tick_length);
           ++next;
         }
         clock.next_tick();
@@ -56,8 +57,9 @@ Outcome<std::unique_ptr<SongPlayer>> SongPlayer::open(std::shared_ptr<const Mach
   player->delay_field_ = layout.find_track_param("Delay");
   if (player->note_field_ == nullptr || player->velocity_field_ == nullptr ||
       player->delay_field_ == nullptr) {
-    return diagnostic_in(library->path(), "the machine has no Note, Velocity and Delay track "
-                                          "parameters to play a song with");
+    return diagnostic_in(library->path(),
+                         "the machine has no Note, Velocity and Delay track "
+                         "parameters to play a song with");
   }
   for (const auto* changes : {&song.initial_values, &settings.patch}) {
     for (const ParameterChange& c : *changes) {
@@ -68,8 +70,8 @@ Outcome<std::unique_ptr<SongPlayer>> SongPlayer::open(std::shared_ptr<const Mach
     }
   }
   player->song_samples_ = count_song_samples(song, settings.sample_rate);
-  player->tail_left_ = static_cast<uint64_t>(std::llround(
-      std::max(0.0, settings.tail_seconds) * settings.sample_rate));
+  player->tail_left_ = static_cast<uint64_t>(
+      std::llround(std::max(0.0, settings.tail_seconds) * settings.sample_rate));
 
   // The first tick's length goes into the timing record before initialise, as the
   // tracker host has it ready by then.

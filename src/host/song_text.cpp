@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kSemitoneNames = {
-    "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+constexpr std::array<std::string_view, 12> kSemitoneNames = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                                             "F#", "G-", "G#", "A-", "A#", "B-"};
 
 struct Token {
   std::string_view text;
@@ -114,8 +114,7 @@ class SongTextReader {
   void pattern_row(const std::vector<Token>& tokens);
   void parameter_changes(const std::vector<Token>& tokens, size_t begin, size_t end,
                          std::vector<ParameterChange>& changes, bool set_line);
-  std::optional<TrackCell> track_cell(const std::vector<Token>& tokens, size_t begin,
-                                      size_t end);
+  std::optional<TrackCell> track_cell(const std::vector<Token>& tokens, size_t begin, size_t end);
   void finish(Song& song);
 
   std::string_view text_;
@@ -169,9 +168,8 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
   } else if (word.text == "tracks") {
     once(have_tracks_);
     const Token& v = single_value("track count");
-    song_.track_count = static_cast<int32_t>(
-        number(v, v.text, std::max(1, layout_.min_tracks()), layout_.max_tracks(),
-               "a track count"));
+    song_.track_count = static_cast<int32_t>(number(v, v.text, std::max(1, layout_.min_tracks()),
+                                                    layout_.max_tracks(), "a track count"));
     have_tracks_ = true;
   } else if (word.text == "rate") {
     once(song_.sample_rate.has_value());
@@ -180,8 +178,9 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
   } else if (word.text == "patch") {
     once(song_.patch.has_value());
     if (tokens.size() < 2) {
-      fail(word.column + 6, "expected a patch after 'patch', a name such as Warm Saw Bass or a "
-                            "file such as my-bass.json");
+      fail(word.column + 6,
+           "expected a patch after 'patch', a name such as Warm Saw Bass or a "
+           "file such as my-bass.json");
     }
     // The name is the rest of the line, its words one blank apart.
     PatchReference patch{std::string(tokens[1].text), line_number_, tokens[1].column};
@@ -196,8 +195,9 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
     if (!have_tracks_ || !tempo_ || !ticks_per_beat_) {
       // Without them no row can be read.
       fail_fatally(word.column, std::string("the header must give ") +
-                                    (!tempo_ ? "'tempo'" : !ticks_per_beat_ ? "'ticks-per-beat'"
-                                                                            : "'tracks'") +
+                                    (!tempo_            ? "'tempo'"
+                                     : !ticks_per_beat_ ? "'ticks-per-beat'"
+                                                        : "'tracks'") +
                                     " before the first pattern");
     }
     // A wrong pattern line still opens a pattern, so that its rows are read as rows.
@@ -228,8 +228,10 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
   } else if (word.text == "end") {
     fail(word.column, "'end' without an open pattern");
   } else {
-    fail(word.column, "expected 'tempo', 'ticks-per-beat', 'tracks', 'rate', 'patch', 'set', "
-                      "'pattern' or 'sequence', found " + quoted(word.text));
+    fail(word.column,
+         "expected 'tempo', 'ticks-per-beat', 'tracks', 'rate', 'patch', 'set', "
+         "'pattern' or 'sequence', found " +
+             quoted(word.text));
   }
 }
 
@@ -251,9 +253,8 @@ void SongTextReader::sequence_line(const std::vector<Token>& tokens) {
   }
 }
 
-void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t begin,
-                                       size_t end, std::vector<ParameterChange>& changes,
-                                       bool set_line) {
+void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t begin, size_t end,
+                                       std::vector<ParameterChange>& changes, bool set_line) {
   // A value given twice in one row (or in the `set` lines) is a mistake: only one of
   // them could take effect.
   std::vector<std::pair<int32_t, int64_t>> in_this_line;  // parameter, column
@@ -261,8 +262,10 @@ void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t 
     const Token& t = tokens[i];
     const size_t eq = t.text.find('=');
     if (eq == std::string_view::npos || eq == 0) {
-      fail(t.column, "expected a parameter value such as Filter1Cut=12000 or Filter1Cut=1200Hz, "
-                     "found " + quoted(t.text));
+      fail(t.column,
+           "expected a parameter value such as Filter1Cut=12000 or Filter1Cut=1200Hz, "
+           "found " +
+               quoted(t.text));
     }
     const std::string_view name = t.text.substr(0, eq);
     const ParameterDescriptor* p = layout_.find_global(name);
@@ -292,8 +295,8 @@ void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t 
   }
 }
 
-std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& tokens,
-                                                    size_t begin, size_t end) {
+std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& tokens, size_t begin,
+                                                    size_t end) {
   if (begin == end) return std::nullopt;
   const Token& first = tokens[begin];
   TrackCell cell;
@@ -306,8 +309,10 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
   } else {
     const uint8_t note = note_byte_from_name(first.text);
     if (note == 0 || note < fields_.note->min_value || note > fields_.note->max_value) {
-      fail(first.column, "expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, 'off' or "
-                         "'---', found " + quoted(first.text));
+      fail(first.column,
+           "expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, 'off' or "
+           "'---', found " +
+               quoted(first.text));
     }
     cell.note = note;
   }
@@ -324,8 +329,10 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
       (kind == 'v' ? cell.velocity : cell.delay) = value;
       (kind == 'v' ? have_velocity : have_delay) = true;
     } else {
-      fail(t.column, "expected a velocity such as v100 or a delay such as d64 after the note, "
-                     "found " + quoted(t.text));
+      fail(t.column,
+           "expected a velocity such as v100 or a delay such as d64 after the note, "
+           "found " +
+               quoted(t.text));
     }
   }
   return cell;
@@ -370,8 +377,8 @@ void SongTextReader::read_line(std::string_view line) {
   for (size_t i = 0; i < line.size(); ++i) {
     const auto c = static_cast<unsigned char>(line[i]);
     if (c < 0x20 && c != '\t' && c != '\r') {
-      fail(static_cast<int64_t>(i) + 1, "unexpected control character " + std::to_string(c) +
-                                            " in a text song");
+      fail(static_cast<int64_t>(i) + 1,
+           "unexpected control character " + std::to_string(c) + " in a text song");
     }
   }
   const std::vector<Token> tokens = tokenize(line);
@@ -415,11 +422,10 @@ void SongTextReader::finish(Song& song) {
     const double seconds = static_cast<double>(ticks) * song.tick_length.in_seconds();
     if (ticks > kMaxSongTicks || seconds > kMaxSongSeconds) {
       const PendingEntry& at = pending_sequence_[i];
-      problems_.push_back(diagnostic_at(source_, at.line, at.column,
-                                        "the sequence is longer than " +
-                                            std::to_string(static_cast<int>(kMaxSongSeconds)) +
-                                            " seconds or " + std::to_string(kMaxSongTicks) +
-                                            " ticks"));
+      problems_.push_back(diagnostic_at(
+          source_, at.line, at.column,
+          "the sequence is longer than " + std::to_string(static_cast<int>(kMaxSongSeconds)) +
+              " seconds or " + std::to_string(kMaxSongTicks) + " ticks"));
       return;
     }
   }
@@ -432,12 +438,13 @@ Outcome<Song> SongTextReader::read() {
     fields_.velocity = layout_.find_track_param("Velocity");
     fields_.delay = layout_.find_track_param("Delay");
     if (fields_.note == nullptr || fields_.velocity == nullptr || fields_.delay == nullptr) {
-      return diagnostic_in(source_, "the machine has no Note, Velocity and Delay track "
-                                    "parameters to play a song with");
+      return diagnostic_in(source_,
+                           "the machine has no Note, Velocity and Delay track "
+                           "parameters to play a song with");
     }
     if (text_.size() > kMaxInputBytes) {
-      return diagnostic_in(source_, "the song is larger than " +
-                                        std::to_string(kMaxInputBytes >> 20) + " MiB");
+      return diagnostic_in(
+          source_, "the song is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
     }
     size_t start = 0;
     bool stopped = false;

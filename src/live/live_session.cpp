@@ -138,7 +138,8 @@ void LiveSession::write_parameters(bool every_value) {
   const double bend = bend_fraction(bend_) * bend_range_;
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     const bool carries = every_value || changed_.test(static_cast<size_t>(i));
-    int32_t value = carries ? raw_[static_cast<size_t>(i)] : kParameters[static_cast<size_t>(i)].no_value;
+    int32_t value =
+        carries ? raw_[static_cast<size_t>(i)] : kParameters[static_cast<size_t>(i)].no_value;
     if (carries && (i == kOsc1Pitch || i == kOsc2Pitch)) {
       const auto& scale = i == kOsc1Pitch ? osc1_pitch_scale_ : osc2_pitch_scale_;
       if (scale != nullptr) value = scale->bend(value, bend).raw;
@@ -166,20 +167,15 @@ void LiveSession::midi(const uint8_t* message, uint32_t size) {
         note_on(key_of(channel, data1), note_byte_of_key(playable_key(data1)), velocity_of(data2));
       }
       break;
-    case 0x80:
-      note_off(key_of(channel, data1));
-      break;
-    case 0xb0:
-      controller(channel, data1, data2);
-      break;
+    case 0x80: note_off(key_of(channel, data1)); break;
+    case 0xb0: controller(channel, data1, data2); break;
     case 0xe0:
       if (bend_value(data1, data2) != bend_) {
         bend_ = bend_value(data1, data2);
         bend_pitches();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -249,7 +245,8 @@ void LiveSession::controller(uint8_t channel, uint8_t number, uint8_t value) {
       changed_.set(kRelease);
       break;
     default:
-      if (const auto& mapping = cc_map_[number]) set_parameter(mapping->param, mapping->value(value));
+      if (const auto& mapping = cc_map_[number])
+        set_parameter(mapping->param, mapping->value(value));
       break;
   }
 }

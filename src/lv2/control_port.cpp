@@ -14,8 +14,11 @@ const char* unit_uri_of(Unit unit) {
     case Unit::kSemitones: return LV2_UNITS__semitone12TET;
     case Unit::kMilliseconds: return LV2_UNITS__ms;
     case Unit::kHertz: return LV2_UNITS__hz;
-    case Unit::kGain: case Unit::kFactor: return LV2_UNITS__coef;
-    case Unit::kNone: case Unit::kChoice: case Unit::kHarmonic: return nullptr;
+    case Unit::kGain:
+    case Unit::kFactor: return LV2_UNITS__coef;
+    case Unit::kNone:
+    case Unit::kChoice:
+    case Unit::kHarmonic: return nullptr;
   }
   return nullptr;
 }
@@ -42,7 +45,9 @@ ControlPort control_port(int32_t param) {
   return port;
 }
 
-double port_value(const ControlPort& port, int32_t raw) { return to_physical(*port.descriptor, raw); }
+double port_value(const ControlPort& port, int32_t raw) {
+  return to_physical(*port.descriptor, raw);
+}
 
 int32_t raw_value(const ControlPort& port, double value) {
   return nearest_raw(*port.descriptor, value);

@@ -65,8 +65,7 @@ std::string bank_uri(const std::string& category) {
 
 std::string manifest(const std::string& binary, const std::vector<Preset>& presets) {
   std::ostringstream out;
-  out << kHeader
-      << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+  out << kHeader << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
       << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
       << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
       << "<" << kPluginUri << ">\n"
@@ -93,7 +92,8 @@ std::string presets_ttl(const std::vector<Preset>& presets) {
       << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
   std::vector<std::string> categories;
   for (const Preset& preset : presets) {
-    if (std::find(categories.begin(), categories.end(), preset.patch.category) == categories.end()) {
+    if (std::find(categories.begin(), categories.end(), preset.patch.category) ==
+        categories.end()) {
       categories.push_back(preset.patch.category);
     }
   }
@@ -105,8 +105,10 @@ std::string presets_ttl(const std::vector<Preset>& presets) {
   }
   for (const Preset& preset : presets) {
     std::vector<int32_t> raw;
-    for (int32_t param = 0; param < kGlobalParamCount; ++param) raw.push_back(parameter(param).default_value);
-    for (const ParameterChange& c : preset.patch.values) raw[static_cast<size_t>(c.param)] = c.value;
+    for (int32_t param = 0; param < kGlobalParamCount; ++param)
+      raw.push_back(parameter(param).default_value);
+    for (const ParameterChange& c : preset.patch.values)
+      raw[static_cast<size_t>(c.param)] = c.value;
     out << "\n<" << preset.uri << ">\n"
         << "\ta pset:Preset ;\n"
         << "\tlv2:appliesTo <" << kPluginUri << "> ;\n"
@@ -116,9 +118,9 @@ std::string presets_ttl(const std::vector<Preset>& presets) {
         << "\tlv2:port ";
     for (int32_t param = 0; param < kGlobalParamCount; ++param) {
       const ControlPort port = control_port(param);
-      out << (param > 0 ? " , " : "") << "[\n\t\tlv2:symbol " << quoted(port_symbol(port.descriptor->name))
-          << " ;\n\t\tpset:value " << number(port_value(port, raw[static_cast<size_t>(param)]))
-          << "\n\t]";
+      out << (param > 0 ? " , " : "") << "[\n\t\tlv2:symbol "
+          << quoted(port_symbol(port.descriptor->name)) << " ;\n\t\tpset:value "
+          << number(port_value(port, raw[static_cast<size_t>(param)])) << "\n\t]";
     }
     out << " .\n";
   }
@@ -178,8 +180,8 @@ void control_port_block(std::ostringstream& out, int32_t param) {
   if (p.unit == Unit::kChoice) {
     out << " ;\n\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n\t\tlv2:scalePoint ";
     for (int32_t raw = p.min_value; raw <= p.max_value; ++raw) {
-      out << (raw > p.min_value ? " , " : "") << "[\n\t\t\trdfs:label " << quoted(choice_name(p, raw))
-          << " ;\n\t\t\trdf:value " << raw << "\n\t\t]";
+      out << (raw > p.min_value ? " , " : "") << "[\n\t\t\trdfs:label "
+          << quoted(choice_name(p, raw)) << " ;\n\t\t\trdf:value " << raw << "\n\t\t]";
     }
   }
   out << "\n";
@@ -187,8 +189,7 @@ void control_port_block(std::ostringstream& out, int32_t param) {
 
 std::string plugin() {
   std::ostringstream out;
-  out << kHeader
-      << "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+  out << kHeader << "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
       << "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
       << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
       << "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"

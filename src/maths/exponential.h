@@ -27,8 +27,8 @@ inline V exp_reduced(V r, V r_lo) {
 
 // Inputs beyond these give infinity or zero: the reduced result times 2^k stays a
 // normal number for k in -1020..1023.
-inline constexpr double kExpMax = 709.0;    // e^709 is about 2^1022.9
-inline constexpr double kExpMin = -707.0;   // e^-707 is about 2^-1020.0
+inline constexpr double kExpMax = 709.0;   // e^709 is about 2^1022.9
+inline constexpr double kExpMin = -707.0;  // e^-707 is about 2^-1020.0
 inline constexpr double kExp2Max = 1023.0;
 inline constexpr double kExp2Min = -1020.0;
 

@@ -2,6 +2,8 @@
 // Split constants and tail polynomials of the engine's exp, exp2, pow, sin, cos and tan.
 #pragma once
 
+// The layout is the generator's.
+// clang-format off
 namespace maths::constants {
 
 inline constexpr double kLn2 = 0x1.62e42fefa39efp-1;  // ln 2, nearest double
@@ -69,3 +71,4 @@ inline constexpr double kLogTail[] = {
 };
 
 }  // namespace maths::constants
+// clang-format on

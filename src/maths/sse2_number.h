@@ -3,9 +3,8 @@
 
 #if defined(__SSE2__)
 
-#include <emmintrin.h>
-
 #include <cstdint>
+#include <emmintrin.h>
 
 #include "maths/double_helpers.h"
 
@@ -59,7 +58,8 @@ inline Sse2Number round_to_integral(Sse2Number x) {
 }
 
 inline Sse2Number scale_by_power_of_two(Sse2Number x, Sse2Number k) {
-  const __m128i exponent_step = _mm_slli_epi64(_mm_castpd_si128((k + Sse2Number(kRoundingShift)).v), 52);
+  const __m128i exponent_step =
+      _mm_slli_epi64(_mm_castpd_si128((k + Sse2Number(kRoundingShift)).v), 52);
   return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(x.v), exponent_step));
 }
 

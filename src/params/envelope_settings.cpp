@@ -31,7 +31,9 @@ void set_attack(EnvelopeSettings& settings, double n) {
   settings.attack_coef = quarter_coefficient(n);
 }
 
-void set_decay(EnvelopeSettings& settings, double n) { settings.decay_coef = quarter_coefficient(n); }
+void set_decay(EnvelopeSettings& settings, double n) {
+  settings.decay_coef = quarter_coefficient(n);
+}
 
 void set_release(EnvelopeSettings& settings, double n) {
   settings.release_coef = quarter_coefficient(n);

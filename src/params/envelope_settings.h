@@ -7,7 +7,7 @@ struct EnvelopeSettings {
   float attack_coef = 0.0f;   // fraction of the distance to 1.0 covered per attack sample
   int32_t attack_length = 0;  // samples
   float decay_coef = 0.0f;
-  float sustain = 0.0f;       // level the decay approaches; byte / 127
+  float sustain = 0.0f;  // level the decay approaches; byte / 127
   float release_coef = 0.0f;
 };
 

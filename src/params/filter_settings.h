@@ -6,11 +6,12 @@
 #include "params/smoothed.h"
 
 struct FilterSettings {
-  SmoothedValue cutoff{0.5, 0.5};        // cycles per sample
-  SmoothedValue emphasis{1.414, 1.414};  // damping q; 1.414 is about Butterworth, below 0 oscillates
-  SmoothedValue env_amount{0.0, 0.0};    // cutoff scales by e^(env_amount * envelope)
-  SmoothedValue key_track{0.0, 0.0};     // cutoff scales by (key frequency / 440)^key_track
-  int32_t mode = 0;                      // 0 low-pass, 1 band-pass, 2 high-pass
+  SmoothedValue cutoff{0.5, 0.5};  // cycles per sample
+  SmoothedValue emphasis{1.414,
+                         1.414};       // damping q; 1.414 is about Butterworth, below 0 oscillates
+  SmoothedValue env_amount{0.0, 0.0};  // cutoff scales by e^(env_amount * envelope)
+  SmoothedValue key_track{0.0, 0.0};   // cutoff scales by (key frequency / 440)^key_track
+  int32_t mode = 0;                    // 0 low-pass, 1 band-pass, 2 high-pass
 
   void smooth() {
     cutoff.step();

@@ -8,14 +8,14 @@
 struct WaveTable;
 
 struct OscillatorSettings {
-  int32_t mode = 0;      // base wave: 0 ramp, 1 pulse
-  uint8_t changed = 0;   // set by tick when the mode takes a new value
+  int32_t mode = 0;     // base wave: 0 ramp, 1 pulse
+  uint8_t changed = 0;  // set by tick when the mode takes a new value
   SmoothedInt shape{0, 0};
   SmoothedInt strength{0, 0};
   // One below its target, so that the first smoothing step asks for a table.
   SmoothedInt width{32766, 32767};
   SmoothedInt shift{0, 0};
-  SmoothedValue pitch{0.5, 0.5};        // normalised, 0.5 plays the note itself
+  SmoothedValue pitch{0.5, 0.5};  // normalised, 0.5 plays the note itself
   SmoothedValue double_level{0.0, 0.0};
   SmoothedValue double_pitch{0.5, 0.5};
   SmoothedValue double_pitch_lin{0.0, 0.0};  // Hz, -20..+20

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-
 namespace {
 
 // Where a physical value lies on the curve's own scale: by ratio on logarithmic curves.
@@ -18,8 +17,7 @@ void write_field(const Parameter& param, uint8_t* field, int32_t raw) {
   if (param.kind == ParamKind::kWord) field[1] = static_cast<uint8_t>((raw >> 8) & 0xff);
 }
 
-void decode_value(const Parameter& param, SettingsBank& bank, int32_t raw,
-                  double sample_rate) {
+void decode_value(const Parameter& param, SettingsBank& bank, int32_t raw, double sample_rate) {
   if (raw == param.no_value || param.destination == nullptr) return;
   param.destination(bank, param.engine_value(raw, sample_rate));
 }
@@ -78,7 +76,9 @@ const char* unit_symbol(Unit unit) {
     case Unit::kMilliseconds: return "ms";
     case Unit::kHertz: return "Hz";
     case Unit::kGain: return "dB";
-    case Unit::kNone: case Unit::kChoice: case Unit::kFactor: return "";
+    case Unit::kNone:
+    case Unit::kChoice:
+    case Unit::kFactor: return "";
   }
   return "";
 }

@@ -22,14 +22,14 @@ enum class ParamBlock : uint8_t { kGlobal, kTrack };
 
 // The unit a parameter's physical value is counted in.
 enum class Unit : uint8_t {
-  kNone,          // a plain number: a fraction of the range, or a raw value
-  kChoice,        // an integer that stands for one of the named choices
-  kHarmonic,      // a harmonic number: 1 is the fundamental
+  kNone,      // a plain number: a fraction of the range, or a raw value
+  kChoice,    // an integer that stands for one of the named choices
+  kHarmonic,  // a harmonic number: 1 is the fundamental
   kSemitones,
   kMilliseconds,
   kHertz,
-  kGain,          // an amplitude factor, which people read in decibels
-  kFactor,        // a plain multiplier or exponent: an envelope depth, a key tracking
+  kGain,    // an amplitude factor, which people read in decibels
+  kFactor,  // a plain multiplier or exponent: an envelope depth, a key tracking
 };
 
 // How the display text of a raw value is made.
@@ -86,8 +86,7 @@ void write_field(const Parameter& param, uint8_t* field, int32_t raw);
 
 // Carries a raw value into the bank through the parameter's curve and destination, as
 // tick does; the no-value, and every track parameter, changes nothing.
-void decode_value(const Parameter& param, SettingsBank& bank, int32_t raw,
-                  double sample_rate);
+void decode_value(const Parameter& param, SettingsBank& bank, int32_t raw, double sample_rate);
 
 // The physical value of a raw value, in the parameter's unit.
 double to_physical(const Parameter& param, int32_t raw);

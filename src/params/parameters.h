@@ -50,13 +50,13 @@ inline constexpr int32_t kCentredWordMax = 32768;
 inline constexpr int32_t kTimeByteMax = 128;
 
 constexpr Parameter global_byte(const char* name, int32_t max, int32_t def) {
-  return {name, name, ParamKind::kByte, ParamBlock::kGlobal, 0, max, kNoByte, def,
-          nullptr, nullptr, {}, Unit::kNone, raw_number, false, {}};
+  return {name,    name, ParamKind::kByte, ParamBlock::kGlobal, 0,     max, kNoByte, def, nullptr,
+          nullptr, {},   Unit::kNone,      raw_number,          false, {}};
 }
 
 constexpr Parameter global_word(const char* name, int32_t max, int32_t def) {
-  return {name, name, ParamKind::kWord, ParamBlock::kGlobal, 0, max, kNoWord, def,
-          nullptr, nullptr, {}, Unit::kNone, raw_number, false, {}};
+  return {name,    name, ParamKind::kWord, ParamBlock::kGlobal, 0,     max, kNoWord, def, nullptr,
+          nullptr, {},   Unit::kNone,      raw_number,          false, {}};
 }
 
 constexpr Parameter oscillator_mode(const char* name, Destination to) {
@@ -134,8 +134,8 @@ constexpr Parameter sustain_byte(const char* name, int32_t def, Destination to) 
 // An envelope's four bytes: attack, decay, sustain, release.
 template <auto record>
 constexpr std::array<Parameter, 4> envelope(const char* attack, const char* decay,
-                                                      const char* sustain, const char* release,
-                                                      std::array<int32_t, 4> defaults) {
+                                            const char* sustain, const char* release,
+                                            std::array<int32_t, 4> defaults) {
   return {time_byte(attack, defaults[0], apply_to<record, set_attack>),
           time_byte(decay, defaults[1], apply_to<record, set_decay>),
           sustain_byte(sustain, defaults[2], apply_to<record, set_sustain>),
@@ -198,9 +198,9 @@ constexpr Parameter filter_mode() {
 
 // The track row: the note's no-value is 0, and a delay of 0 is "no delay".
 constexpr Parameter track_param(ParamKind kind, const char* name, const char* description,
-                                         int32_t min, int32_t max, int32_t no_value, int32_t def) {
-  return {name, description, kind, ParamBlock::kTrack, min, max, no_value, def,
-          nullptr, nullptr, {}, Unit::kNone, raw_number, false, {}};
+                                int32_t min, int32_t max, int32_t no_value, int32_t def) {
+  return {name,    description, kind, ParamBlock::kTrack, min,        max,   no_value, def,
+          nullptr, nullptr,     {},   Unit::kNone,        raw_number, false, {}};
 }
 
 inline constexpr auto kOsc1Envelope = envelope<&SettingsBank::osc1_env_settings>(
@@ -254,7 +254,8 @@ inline constexpr auto kParameterList = [] {
       level_word("Osc2Mix", 0, target_of<kOsc2, &OscillatorSettings::mix>),
       cutoff_word(),
       emphasis_word(),
-      centred_word<envelope_depth>("Filter1Envelope", target_of<kFilter, &FilterSettings::env_amount>),
+      centred_word<envelope_depth>("Filter1Envelope",
+                                   target_of<kFilter, &FilterSettings::env_amount>),
       centred_word<key_track_exponent>("Filter1KeyTrack",
                                        target_of<kFilter, &FilterSettings::key_track>),
       filter_mode(),
@@ -304,12 +305,15 @@ inline constexpr std::array<int32_t, kParamCount> kParamOffsets = [] {
   return offsets;
 }();
 
-constexpr int32_t param_offset(int32_t index) { return kParamOffsets[static_cast<std::size_t>(index)]; }
+constexpr int32_t param_offset(int32_t index) {
+  return kParamOffsets[static_cast<std::size_t>(index)];
+}
 
 // Bytes of the global block and of a track row.
-inline constexpr int32_t kGlobalBlockBytes = param_offset(kGlobalParamCount - 1) +
-                                             param_width(kGlobalParamCount - 1);
-inline constexpr int32_t kTrackRowBytes = param_offset(kParamCount - 1) + param_width(kParamCount - 1);
+inline constexpr int32_t kGlobalBlockBytes =
+    param_offset(kGlobalParamCount - 1) + param_width(kGlobalParamCount - 1);
+inline constexpr int32_t kTrackRowBytes =
+    param_offset(kParamCount - 1) + param_width(kParamCount - 1);
 
 // A parameter by its exact name, or null.
 const Parameter* find_parameter(std::string_view name);

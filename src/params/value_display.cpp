@@ -22,10 +22,8 @@ const char* format(const char* pattern, double number) {
 const char* describe_value(const Parameter& param, int32_t value) {
   const ValueDisplay& display = param.display;
   switch (display.style) {
-    case ValueDisplay::Style::kNone:
-      return nullptr;
-    case ValueDisplay::Style::kNumber:
-      return format(display.format, display.number(value));
+    case ValueDisplay::Style::kNone: return nullptr;
+    case ValueDisplay::Style::kNumber: return format(display.format, display.number(value));
     case ValueDisplay::Style::kDecibels:
       if (value == 0) return "-inf";
       return format(display.format, 20.0 * std::log10(display.number(value)));

@@ -91,8 +91,8 @@ void Machine::tick() {
     const uint8_t* row = track_rows + kTrackParamsSize * static_cast<size_t>(i);
     // No note: the row's velocity and delay mean nothing.
     if (row[kNoteAt] == parameter(kNote).no_value) continue;
-    voices_[static_cast<size_t>(i)]->schedule_trigger(row[kNoteAt], row[kVelocityAt],
-                                                      row[kDelayAt], samples_per_tick_, sample_rate_);
+    voices_[static_cast<size_t>(i)]->schedule_trigger(row[kNoteAt], row[kVelocityAt], row[kDelayAt],
+                                                      samples_per_tick_, sample_rate_);
   }
 }
 
@@ -120,8 +120,8 @@ bool Machine::render(float* out, int32_t count, int32_t) {
   for (int32_t p = 0; p < count;) {
     const int32_t m = std::min(count - p, kChunkSize);
     float* const chunk = out + p;
-    const bool written = voices_in_lanes_ ? lanes_.render_chunk(voices, chunk, m)
-                                          : render_voices_alone(chunk, m);
+    const bool written =
+        voices_in_lanes_ ? lanes_.render_chunk(voices, chunk, m) : render_voices_alone(chunk, m);
     if (written) {
       flush_subnormals(chunk, m);
     } else {
@@ -166,8 +166,8 @@ static_assert(parameter(kVelocity).no_value == kKeepVelocity);
 void Machine::stop() {
   update_timing();
   for (int32_t i = 0; i < track_count_; ++i) {
-    voices_[static_cast<size_t>(i)]->schedule_trigger(Voice::kNoteOff, kNoByte, 0, samples_per_tick_,
-                                                      sample_rate_);
+    voices_[static_cast<size_t>(i)]->schedule_trigger(Voice::kNoteOff, kNoByte, 0,
+                                                      samples_per_tick_, sample_rate_);
   }
 }
 

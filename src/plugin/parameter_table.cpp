@@ -18,10 +18,14 @@ constexpr std::array<ParameterInfo, kParamCount> make_records() {
   std::array<ParameterInfo, kParamCount> records{};
   for (int32_t i = 0; i < kParamCount; ++i) {
     const Parameter& p = parameter(i);
-    records[static_cast<std::size_t>(i)] = {
-        type_code(p.kind), p.name,          p.description,
-        p.min_value,       p.max_value,     p.no_value,
-        p.block == ParamBlock::kGlobal ? kGlobal : 0, p.default_value};
+    records[static_cast<std::size_t>(i)] = {type_code(p.kind),
+                                            p.name,
+                                            p.description,
+                                            p.min_value,
+                                            p.max_value,
+                                            p.no_value,
+                                            p.block == ParamBlock::kGlobal ? kGlobal : 0,
+                                            p.default_value};
   }
   return records;
 }

@@ -1,7 +1,7 @@
 // The platform layer away from Windows: messages go to a replaceable sink.
-#include "plugin/platform.h"
-
 #include <cstdio>
+
+#include "plugin/platform.h"
 
 namespace {
 

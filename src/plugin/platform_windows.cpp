@@ -1,7 +1,7 @@
 // The Windows side of the platform layer: library attach and the About box.
-#include "plugin/platform.h"
-
 #include <windows.h>
+
+#include "plugin/platform.h"
 
 void show_message(const char* caption, const char* text) {
   MessageBoxA(nullptr, text, caption, MB_OK);

@@ -24,12 +24,14 @@ float run_stage(float value, Step step, float* buf, int32_t begin, int32_t end) 
 // value += (target - value) * coef per sample, in double.
 float follow(float value, double target, double coef, float* buf, int32_t begin, int32_t end) {
   return run_stage(
-      value, [=](double v) { return static_cast<float>(v + (target - v) * coef); }, buf, begin, end);
+      value, [=](double v) { return static_cast<float>(v + (target - v) * coef); }, buf, begin,
+      end);
 }
 
 // The release's value -= value * coef, in the same manner.
 float fall(float value, double coef, float* buf, int32_t begin, int32_t end) {
-  return run_stage(value, [=](double v) { return static_cast<float>(v - v * coef); }, buf, begin, end);
+  return run_stage(
+      value, [=](double v) { return static_cast<float>(v - v * coef); }, buf, begin, end);
 }
 
 }  // namespace

@@ -45,6 +45,6 @@ class EnvelopeLanes {
   alignas(32) float values_[kMaxLanes] = {};
   alignas(32) double targets_[kMaxLanes] = {};
   alignas(32) double coefs_[kMaxLanes] = {};
-  float spare_block_[kChunkSize] = {};  // where spare lanes write
+  float spare_block_[kChunkSize] = {};       // where spare lanes write
   float rows_[kChunkSize * kMaxLanes] = {};  // the kernel's work: every lane's value by step
 };

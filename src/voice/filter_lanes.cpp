@@ -84,7 +84,8 @@ void FilterLanes::work_out_coefficients(int32_t count) {
     for (int32_t sub = 0; sub < subs; ++sub) {
       const int8_t source = source_[lane][sub];
       const double factor = source < 0 ? memory_[lane].env_factor : values_[source];
-      cutoffs[lane][sub] = MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * factor, max_cutoff_[lane]);
+      cutoffs[lane][sub] =
+          MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * factor, max_cutoff_[lane]);
       if (sub == subs - 1) memory_[lane].env_factor = factor;
     }
   }
@@ -119,8 +120,17 @@ void FilterLanes::process(int32_t count, double q, int32_t mode) {
   for (int32_t i = 0; i < count; ++i) {
     std::fill(samples_ + i * stride_ + lane_count_, samples_ + (i + 1) * stride_, 0.0f);
   }
-  const FilterLaneJob job{prev_input_, band_,         low_,      samples_, stride_, stride_,
-                          coefficients_[0], kMaxLanes, kSubBlock, std::min(count, kChunkSize),
-                          q,                mode};
+  const FilterLaneJob job{prev_input_,
+                          band_,
+                          low_,
+                          samples_,
+                          stride_,
+                          stride_,
+                          coefficients_[0],
+                          kMaxLanes,
+                          kSubBlock,
+                          std::min(count, kChunkSize),
+                          q,
+                          mode};
   kernels_->filter(job);
 }

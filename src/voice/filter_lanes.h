@@ -53,7 +53,9 @@ class FilterLanes {
   // would, and coefficient_memory the memory the filter would be left with.
   void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env);
   void work_out_coefficients(int32_t count);
-  MultimodeFilter::CoefficientMemory coefficient_memory(int32_t lane) const { return memory_[lane]; }
+  MultimodeFilter::CoefficientMemory coefficient_memory(int32_t lane) const {
+    return memory_[lane];
+  }
 
   // Filters the first count samples (at most 32) of every lane, in sub-blocks of 8 (the
   // last one shorter when count is not a multiple of 8), with damping q and the output

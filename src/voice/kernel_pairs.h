@@ -16,7 +16,8 @@ struct KernelPair {
 };
 
 constexpr KernelPair kernel_pair(int tap, int phase) {
-  return {static_cast<int16_t>(kStepKernel.at(tap, phase) - kPairSplit), static_cast<int16_t>(kPairSplit)};
+  return {static_cast<int16_t>(kStepKernel.at(tap, phase) - kPairSplit),
+          static_cast<int16_t>(kPairSplit)};
 }
 
 constexpr bool kernel_splits_into_pairs() {

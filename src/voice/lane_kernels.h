@@ -50,7 +50,7 @@ struct EnvelopeLaneJob {
 // One block of one table oscillator: the held values and step corrections of count
 // samples (at most 32), as TableOscillator renders them, from the state in the job, which
 // the kernel leaves as the block ends.
-inline constexpr int32_t kOscillatorRing = 16;  // the kernel's taps: output slots ahead
+inline constexpr int32_t kOscillatorRing = 16;    // the kernel's taps: output slots ahead
 inline constexpr int32_t kOscillatorWindow = 24;  // the widest window's slots, at most
 struct OscillatorJob {
   const int16_t* samples;  // the level's table

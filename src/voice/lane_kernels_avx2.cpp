@@ -69,12 +69,20 @@ struct Avx2Number {
   friend Avx2Number operator*(Avx2Number a, Avx2Number b) { return _mm256_mul_pd(a.v, b.v); }
   friend Avx2Number operator/(Avx2Number a, Avx2Number b) { return _mm256_div_pd(a.v, b.v); }
   friend Avx2Number operator-(Avx2Number a) { return _mm256_xor_pd(a.v, _mm256_set1_pd(-0.0)); }
-  friend Avx2Mask operator<(Avx2Number a, Avx2Number b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
-  friend Avx2Mask operator>(Avx2Number a, Avx2Number b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
-  friend Avx2Mask operator==(Avx2Number a, Avx2Number b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
+  friend Avx2Mask operator<(Avx2Number a, Avx2Number b) {
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)};
+  }
+  friend Avx2Mask operator>(Avx2Number a, Avx2Number b) {
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)};
+  }
+  friend Avx2Mask operator==(Avx2Number a, Avx2Number b) {
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)};
+  }
 };
 
-Avx2Number select(Avx2Mask m, Avx2Number a, Avx2Number b) { return _mm256_blendv_pd(b.v, a.v, m.bits); }
+Avx2Number select(Avx2Mask m, Avx2Number a, Avx2Number b) {
+  return _mm256_blendv_pd(b.v, a.v, m.bits);
+}
 
 Avx2Number round_to_integral(Avx2Number x) {
   const Avx2Number shift(maths::kRoundingShift);
@@ -82,7 +90,8 @@ Avx2Number round_to_integral(Avx2Number x) {
 }
 
 Avx2Number scale_by_power_of_two(Avx2Number x, Avx2Number k) {
-  const __m256i step = _mm256_slli_epi64(_mm256_castpd_si256((k + Avx2Number(maths::kRoundingShift)).v), 52);
+  const __m256i step =
+      _mm256_slli_epi64(_mm256_castpd_si256((k + Avx2Number(maths::kRoundingShift)).v), 52);
   return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(x.v), step));
 }
 
@@ -121,12 +130,16 @@ struct Avx2Window {
   __m256i slots[3];
 
   void add_step(int32_t i, uint32_t j, int32_t d) {
-    const auto* row = reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - (i & (kGroup - 1))]);
+    const auto* row =
+        reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - (i & (kGroup - 1))]);
     const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
     const __m256i dd = _mm256_set1_epi32(pair);
-    slots[0] = _mm256_add_epi32(slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
-    slots[1] = _mm256_add_epi32(slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
-    slots[2] = _mm256_add_epi32(slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
+    slots[0] = _mm256_add_epi32(
+        slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
+    slots[1] = _mm256_add_epi32(
+        slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
+    slots[2] = _mm256_add_epi32(
+        slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
   }
 
   void next_group(int32_t* done) {
@@ -148,8 +161,12 @@ using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Avx2>(job); }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(job); }
-void run_exp(const double* in, double* out, int32_t count) { maths_lane_kernel::exp<Avx2Number>(in, out, count); }
-void run_tan(const double* in, double* out, int32_t count) { maths_lane_kernel::tan<Avx2Number>(in, out, count); }
+void run_exp(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::exp<Avx2Number>(in, out, count);
+}
+void run_tan(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::tan<Avx2Number>(in, out, count);
+}
 
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Avx2Window>(job); }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "maths/maths.h"
-
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/lane_kernels.h"
@@ -53,7 +52,8 @@ struct ScalarWindow {
 
   void add_step(int32_t i, uint32_t j, int32_t d) {
     int32_t* const at = slots + (i & (kGroup - 1));
-    for (int t = 0; t < kKernelTaps; ++t) at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
+    for (int t = 0; t < kKernelTaps; ++t)
+      at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
   }
 
   void next_group(int32_t* done) {

@@ -2,16 +2,15 @@
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
-
 #include <utility>
 
 #include "maths/sse2_number.h"
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
+#include "voice/kernel_pairs.h"
 #include "voice/lane_kernels.h"
 #include "voice/maths_lane_kernel.h"
 #include "voice/oscillator_kernel.h"
-#include "voice/kernel_pairs.h"
 #include "voice/step_kernel.h"
 #include "voice/wide_lanes.h"
 
@@ -27,12 +26,8 @@ struct Sse2 {
   static Sse2 broadcast(double x) { return {_mm_set1_pd(x)}; }
   static Sse2 load(const double* p) { return {_mm_loadu_pd(p)}; }
   static void store(double* p, Sse2 a) { _mm_storeu_pd(p, a.v); }
-  static Sse2 load_floats(const float* p) {
-    return {maths::load_two_floats(p)};
-  }
-  static void store_floats(float* p, Sse2 a) {
-    maths::store_two_floats(p, a.v);
-  }
+  static Sse2 load_floats(const float* p) { return {maths::load_two_floats(p)}; }
+  static void store_floats(float* p, Sse2 a) { maths::store_two_floats(p, a.v); }
 
   friend Sse2 operator+(Sse2 a, Sse2 b) { return {_mm_add_pd(a.v, b.v)}; }
   friend Sse2 operator-(Sse2 a, Sse2 b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -100,17 +95,19 @@ struct Sse2Window {
     const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
     const __m128i dd = _mm_set1_epi32(pair);
     [&]<int... v>(std::integer_sequence<int, v...>) {
-      ((slots[v] = _mm_add_epi32(slots[v], _mm_srai_epi32(_mm_madd_epi16(_mm_load_si128(row + v), dd), 4))), ...);
-    }(Vectors{});
+      ((slots[v] = _mm_add_epi32(slots[v],
+                                 _mm_srai_epi32(_mm_madd_epi16(_mm_load_si128(row + v), dd), 4))),
+       ...);
+    }
+    (Vectors{});
   }
 
   // After the last sample of a group its four slots are complete: they go to `done` and
   // the window moves on by a group.
   void next_group(int32_t* done) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(done), slots[0]);
-    [&]<int... v>(std::integer_sequence<int, v...>) {
-      ((slots[v] = slots[v + 1]), ...);
-    }(std::make_integer_sequence<int, kWindowVectors - 1>{});
+    [&]<int... v>(std::integer_sequence<int, v...>) { ((slots[v] = slots[v + 1]), ...); }
+    (std::make_integer_sequence<int, kWindowVectors - 1>{});
     slots[kWindowVectors - 1] = _mm_setzero_si128();
   }
 
@@ -119,7 +116,8 @@ struct Sse2Window {
     int32_t* const to = corrections + count / kGroup * kGroup;
     [&]<int... v>(std::integer_sequence<int, v...>) {
       (_mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * v), slots[v]), ...);
-    }(Vectors{});
+    }
+    (Vectors{});
   }
 };
 

@@ -13,12 +13,14 @@ namespace maths_lane_kernel {
 
 template <class N>
 void exp(const double* in, double* out, int32_t count) {
-  for (int32_t i = 0; i < count; i += N::kWidth) N::store(out + i, maths::generic::exp(N::load(in + i)));
+  for (int32_t i = 0; i < count; i += N::kWidth)
+    N::store(out + i, maths::generic::exp(N::load(in + i)));
 }
 
 template <class N>
 void tan(const double* in, double* out, int32_t count) {
-  for (int32_t i = 0; i < count; i += N::kWidth) N::store(out + i, maths::generic::tan(N::load(in + i)));
+  for (int32_t i = 0; i < count; i += N::kWidth)
+    N::store(out + i, maths::generic::tan(N::load(in + i)));
 }
 
 }  // namespace maths_lane_kernel

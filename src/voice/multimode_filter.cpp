@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kKeyCentre = 440.0;         // Hz at which key tracking is neutral
+constexpr double kKeyCentre = 440.0;           // Hz at which key tracking is neutral
 constexpr double kInputScale = 1.0 / 65536.0;  // table units to the filter's scale
 constexpr double kOutputScale = 65536.0;
 

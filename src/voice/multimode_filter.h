@@ -13,7 +13,7 @@ class MultimodeFilter {
   static constexpr double kMinCutoff = 0.0001;  // cycles per sample
   static constexpr double kTopCutoff = 0.45;    // never closer to Nyquist than this
   static constexpr double kTopCutoffHz = 19000.0;
-  static constexpr double kStateBound = 10.0;   // +-655360 in table units
+  static constexpr double kStateBound = 10.0;      // +-655360 in table units
   static constexpr double kRunawayBound = 1000.0;  // beyond this a state cannot come back
   static constexpr double kDenormalGuard = 5e-6;
   static constexpr double kUnseen = std::numeric_limits<double>::quiet_NaN();
@@ -65,7 +65,9 @@ class MultimodeFilter {
   // per-block coefficient besides the damping, which every voice shares.
   double coefficient(float env) const;
 
-  CoefficientMemory coefficient_memory() const { return {depth_seen_, env_factor_, cutoff_seen_, g_}; }
+  CoefficientMemory coefficient_memory() const {
+    return {depth_seen_, env_factor_, cutoff_seen_, g_};
+  }
   void set_coefficient_memory(const CoefficientMemory& m) {
     depth_seen_ = m.depth_seen;
     env_factor_ = m.env_factor;

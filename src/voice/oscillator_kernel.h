@@ -25,13 +25,15 @@ template <class Owner>
 struct ExactQuotient {
   double reciprocal;
 
-  explicit ExactQuotient(uint32_t divisor) : reciprocal(raised(1.0 / static_cast<double>(divisor))) {}
+  explicit ExactQuotient(uint32_t divisor)
+      : reciprocal(raised(1.0 / static_cast<double>(divisor))) {}
 
   // r * 2^-52 is exact and lies between one and two units in the last place of r.
   static double raised(double r) { return r + r * 0x1p-52; }
 
   uint32_t operator()(uint32_t n) const {
-    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(n)) * reciprocal));
+    return static_cast<uint32_t>(
+        static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(n)) * reciprocal));
   }
 };
 
@@ -61,7 +63,8 @@ void play(OscillatorJob& job) {
       last_index = index;
     }
     seed[i + kOscillatorRing] = last_value * 256;
-    if ((i & (W::kGroup - 1)) == W::kGroup - 1) window.next_group(corrections + i - (W::kGroup - 1));
+    if ((i & (W::kGroup - 1)) == W::kGroup - 1)
+      window.next_group(corrections + i - (W::kGroup - 1));
   }
   window.finish(corrections, count);
   job.phase = phase;

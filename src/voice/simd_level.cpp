@@ -3,8 +3,7 @@
 
 bool simd_level_available(SimdLevel level) {
   switch (level) {
-    case SimdLevel::kScalar:
-      return true;
+    case SimdLevel::kScalar: return true;
     case SimdLevel::kSse2:
 #if defined(__SSE2__)
       return true;

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kFirstLevelShift = 24;  // level 0 reads the phase's top 8 bits
-constexpr uint32_t kLeastIncrement = 64;  // the sub-sample division needs increment >> 6 > 0
+constexpr int kFirstLevelShift = 24;         // level 0 reads the phase's top 8 bits
+constexpr uint32_t kLeastIncrement = 64;     // the sub-sample division needs increment >> 6 > 0
 constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the sample rate
 
 }  // namespace
@@ -63,8 +63,9 @@ void TableOscillator::render_block(float* out, int32_t count) {
 void TableOscillator::play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment,
                            const WaveTable& table) {
   const Level lv = level_for(increment);
-  OscillatorJob job{table.level(lv.level), seed, corrections, increment, lv.mask, lv.shift, count,
-                    phase_,                last_index_, last_value_};
+  OscillatorJob job{
+      table.level(lv.level), seed,       corrections, increment, lv.mask, lv.shift, count, phase_,
+      last_index_,           last_value_};
   kernels_->oscillator(job);
   phase_ = job.phase;
   last_index_ = job.last_index;

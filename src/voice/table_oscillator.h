@@ -50,7 +50,8 @@ class TableOscillator {
   // seed[16 + i] receives the held value after sample i, times 256; corrections[k] the
   // sum of the step corrections for the output k samples from the block's start,
   // k < count + 16.
-  void play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment, const WaveTable& table);
+  void play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment,
+            const WaveTable& table);
   void fall_silent(int32_t* seed, int32_t* corrections, int32_t count);
 
   const OscillatorSettings& settings_;

@@ -13,7 +13,8 @@ constexpr int32_t kFullVelocity = 128;
 
 // Main oscillator at the slot's pitch over the base note; the double oscillator further
 // detuned by its own pitch and offset by its linear detune in Hz.
-void update_pair(OscillatorPair& pair, const OscillatorSettings& s, double ratio, double double_ratio) {
+void update_pair(OscillatorPair& pair, const OscillatorSettings& s, double ratio,
+                 double double_ratio) {
   const double base = pair.base_frequency();
   pair.set_frequencies(ratio * base, ratio * double_ratio * base + s.double_pitch_lin.current);
 }
@@ -116,10 +117,12 @@ bool Voice::render_segment(float* out, int32_t count) {
 bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count) {
   split_point(count);
   if (amp_env_.finished()) return false;
-  if (!envelopes.add(amp_env_, amp_block_) && !amp_env_.render_block(amp_block_, count)) return false;
+  if (!envelopes.add(amp_env_, amp_block_) && !amp_env_.render_block(amp_block_, count))
+    return false;
   if (!envelopes.add(osc1_env_, osc1_env_block_)) osc1_env_.render_block(osc1_env_block_, count);
   if (!envelopes.add(osc2_env_, osc2_env_block_)) osc2_env_.render_block(osc2_env_block_, count);
-  if (!envelopes.add(filter_env_, filter_env_block_)) filter_env_.render_block(filter_env_block_, count);
+  if (!envelopes.add(filter_env_, filter_env_block_))
+    filter_env_.render_block(filter_env_block_, count);
   return true;
 }
 

@@ -15,8 +15,8 @@ class FilterLanes;
 
 class Voice {
  public:
-  static constexpr int32_t kNoteOff = 255;     // a note byte of 255 ends the note
-  static constexpr int32_t kFilterStep = 8;    // samples per filter cutoff update
+  static constexpr int32_t kNoteOff = 255;   // a note byte of 255 ends the note
+  static constexpr int32_t kFilterStep = 8;  // samples per filter cutoff update
 
   explicit Voice(SettingsBank& settings);
 
@@ -91,7 +91,7 @@ class Voice {
   SettingsBank& settings_;
   int32_t sample_rate_ = 0;  // Hz, sets the filter's ceiling at the next note start
   int32_t note_ = 0;
-  int32_t countdown_ = -1;   // samples before the pending trigger fires; negative: none
+  int32_t countdown_ = -1;  // samples before the pending trigger fires; negative: none
   OscillatorPair osc1_;
   OscillatorPair osc2_;
   MultimodeFilter filter_;

@@ -32,22 +32,29 @@ struct WideLanes {
   [[gnu::always_inline]] static WideLanes load(const double* p) { return load(p, Parts{}); }
 
   template <int... k>
-  [[gnu::always_inline]] static void store(double* p, WideLanes a, std::integer_sequence<int, k...>) {
+  [[gnu::always_inline]] static void store(double* p, WideLanes a,
+                                           std::integer_sequence<int, k...>) {
     (V::store(p + k * V::kWidth, a.part[k]), ...);
   }
   [[gnu::always_inline]] static void store(double* p, WideLanes a) { store(p, a, Parts{}); }
 
   template <int... k>
-  [[gnu::always_inline]] static WideLanes load_floats(const float* p, std::integer_sequence<int, k...>) {
+  [[gnu::always_inline]] static WideLanes load_floats(const float* p,
+                                                      std::integer_sequence<int, k...>) {
     return {{V::load_floats(p + k * V::kWidth)...}};
   }
-  [[gnu::always_inline]] static WideLanes load_floats(const float* p) { return load_floats(p, Parts{}); }
+  [[gnu::always_inline]] static WideLanes load_floats(const float* p) {
+    return load_floats(p, Parts{});
+  }
 
   template <int... k>
-  [[gnu::always_inline]] static void store_floats(float* p, WideLanes a, std::integer_sequence<int, k...>) {
+  [[gnu::always_inline]] static void store_floats(float* p, WideLanes a,
+                                                  std::integer_sequence<int, k...>) {
     (V::store_floats(p + k * V::kWidth, a.part[k]), ...);
   }
-  [[gnu::always_inline]] static void store_floats(float* p, WideLanes a) { store_floats(p, a, Parts{}); }
+  [[gnu::always_inline]] static void store_floats(float* p, WideLanes a) {
+    store_floats(p, a, Parts{});
+  }
 
   // Applies f part by part.
   template <class F, int... k>
@@ -55,11 +62,13 @@ struct WideLanes {
     return {{f(a.part[k])...}};
   }
   template <class F, int... k>
-  [[gnu::always_inline]] static WideLanes map(F f, WideLanes a, WideLanes b, std::integer_sequence<int, k...>) {
+  [[gnu::always_inline]] static WideLanes map(F f, WideLanes a, WideLanes b,
+                                              std::integer_sequence<int, k...>) {
     return {{f(a.part[k], b.part[k])...}};
   }
   template <class F, int... k>
-  [[gnu::always_inline]] static Mask compare(F f, WideLanes a, WideLanes b, std::integer_sequence<int, k...>) {
+  [[gnu::always_inline]] static Mask compare(F f, WideLanes a, WideLanes b,
+                                             std::integer_sequence<int, k...>) {
     return {{f(a.part[k], b.part[k])...}};
   }
 
@@ -100,7 +109,8 @@ struct WideLanes {
   [[gnu::always_inline]] static Mask both(Mask a, Mask b) { return both(a, b, Parts{}); }
 
   template <int... k>
-  [[gnu::always_inline]] static WideLanes select(Mask m, WideLanes if_set, WideLanes if_clear, std::integer_sequence<int, k...>) {
+  [[gnu::always_inline]] static WideLanes select(Mask m, WideLanes if_set, WideLanes if_clear,
+                                                 std::integer_sequence<int, k...>) {
     return {{V::select(m.part[k], if_set.part[k], if_clear.part[k])...}};
   }
   [[gnu::always_inline]] static WideLanes select(Mask m, WideLanes if_set, WideLanes if_clear) {

@@ -67,12 +67,8 @@ struct Sse2Slot {
   __m128d v;
 
   static Sse2Slot broadcast(double x) { return {_mm_set1_pd(x)}; }
-  static Sse2Slot load(const float* p) {
-    return {maths::load_two_floats(p)};
-  }
-  static void store(float* p, Sse2Slot a) {
-    maths::store_two_floats(p, a.v);
-  }
+  static Sse2Slot load(const float* p) { return {maths::load_two_floats(p)}; }
+  static void store(float* p, Sse2Slot a) { maths::store_two_floats(p, a.v); }
 
   friend Sse2Slot operator+(Sse2Slot a, Sse2Slot b) { return {_mm_add_pd(a.v, b.v)}; }
   friend Sse2Slot operator-(Sse2Slot a, Sse2Slot b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -98,7 +94,8 @@ void pass_8(const float* in, float* out, int32_t end) {
     const float* r = c + 4 * w;
     float* y = out + block * w;
     const S c0 = S::load(c), c2 = S::load(c + 2 * w), r0 = S::load(r), r2 = S::load(r + 2 * w);
-    const S c1 = S::load(c + w), c3 = S::load(c + 3 * w), r1 = S::load(r + w), r3 = S::load(r + 3 * w);
+    const S c1 = S::load(c + w), c3 = S::load(c + 3 * w), r1 = S::load(r + w),
+            r3 = S::load(r + 3 * w);
     // Doubling is exact: 2 c2 is c2 + c2.
     S::store(y, c0 + r0);
     S::store(y + 2 * w, c2 + c2);

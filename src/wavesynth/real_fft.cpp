@@ -79,7 +79,8 @@ RealFft::RealFft() : work{} {
   }
   // The double cosine is close enough that every entry is the float nearest the true value.
   for (int32_t j = 0; j < kQuarter; ++j) {
-    cosine[static_cast<std::size_t>(j)] = static_cast<float>(maths::cos(2.0 * std::numbers::pi * j / 256.0));
+    cosine[static_cast<std::size_t>(j)] =
+        static_cast<float>(maths::cos(2.0 * std::numbers::pi * j / 256.0));
   }
 }
 
@@ -114,7 +115,8 @@ void RealFft::forward(const float* x, float* X) {
 void RealFft::inverse(const float* X, float* y) { inverse_decimated(X, y, 0); }
 
 void RealFft::inverse_decimated(const float* X, float* y, int32_t level) {
-  inverse_passes::inverse_decimated<ScalarSlot>(X, y, work.data(), cosine.data(), bit_reverse.data(), level);
+  inverse_passes::inverse_decimated<ScalarSlot>(X, y, work.data(), cosine.data(),
+                                                bit_reverse.data(), level);
 }
 
 void RealFft::normalise(float* a) {

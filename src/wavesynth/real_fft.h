@@ -12,7 +12,7 @@ struct RealFft {
   static constexpr int32_t kSize = 256;
   static constexpr int32_t kQuarter = 64;
 
-  std::array<float, kSize> work;              // ping-pong buffer of the passes; meaningless between calls
+  std::array<float, kSize> work;  // ping-pong buffer of the passes; meaningless between calls
   std::array<int32_t, kQuarter> bit_reverse;  // i with its six bits reversed
   std::array<float, kQuarter> cosine;         // cos(2 pi j / 256), the sines read backwards
 

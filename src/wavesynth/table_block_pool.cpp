@@ -2,7 +2,8 @@
 #include "wavesynth/table_block_pool.h"
 
 TableBlockPool::TableBlockPool() {
-  for (int32_t i = 0; i < kBlocks; ++i) free_[static_cast<size_t>(i)] = &blocks_[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < kBlocks; ++i)
+    free_[static_cast<size_t>(i)] = &blocks_[static_cast<size_t>(i)];
   free_count_ = kBlocks;
 }
 

@@ -21,7 +21,8 @@ using LevelLanes = Sse2Slot;
 #else
 using LevelLanes = ScalarSlot;
 #endif
-static_assert(LevelLanes::kWidth <= TableBuilder::kLevelLanes && kTableLevels % LevelLanes::kWidth == 0);
+static_assert(LevelLanes::kWidth <= TableBuilder::kLevelLanes &&
+              kTableLevels % LevelLanes::kWidth == 0);
 
 // floor() for the small finite values of a build, without a library call.
 int32_t floor_to_int(double v) {
@@ -71,8 +72,8 @@ void sines_and_cosines(TurnWork& work) {
 
 // Advances harmonic k by a pseudo-random angle scaled by shape, and scales it by
 // g^(k - 1), where g rises from 0 at width 0 to exactly 1 at width 32767.
-void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
-                   int32_t width, TurnWork& work) {
+void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape, int32_t width,
+                   TurnWork& work) {
   // Turns span [0, 1.3 pi) as the 23-bit noise entries span [0, 2^23).
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
@@ -169,7 +170,12 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
 }
 
 TableBuilder::TableBuilder()
-    : scratch_a_{}, scratch_b_{}, level_spectra_{}, level_samples_{}, level_work_{}, base_spectra_{} {
+    : scratch_a_{},
+      scratch_b_{},
+      level_spectra_{},
+      level_samples_{},
+      level_work_{},
+      base_spectra_{} {
   for (int32_t wave = 0; wave < kBaseWaves; ++wave) {
     make_base_wave(wave, scratch_a_.data());
     fft_.forward(scratch_a_.data(), base_spectra_.data() + wave * kSize);

@@ -2,7 +2,6 @@
 #include "web/patch_file.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "host/parameter_value.h"
@@ -20,7 +19,8 @@ Outcome<PatchFile> read_patch_file(std::string_view text, std::string_view sourc
     patch.values[static_cast<size_t>(i)] = parameter(i).default_value;
   }
   for (const ParameterChange& c : read.value().values) {
-    if (c.param >= 0 && c.param < kGlobalParamCount) patch.values[static_cast<size_t>(c.param)] = c.value;
+    if (c.param >= 0 && c.param < kGlobalParamCount)
+      patch.values[static_cast<size_t>(c.param)] = c.value;
   }
   return patch;
 }
@@ -31,8 +31,8 @@ std::string write_patch_file(const PatchFile& patch) {
     const Parameter& p = parameter(i);
     const int32_t raw = std::clamp(patch.values[static_cast<size_t>(i)], p.min_value, p.max_value);
     const bool in_units = p.unit == Unit::kChoice || unit_symbol(p.unit)[0] != '\0';
-    parameters[p.name] = in_units ? nlohmann::ordered_json(written_value(p, raw))
-                                  : nlohmann::ordered_json(raw);
+    parameters[p.name] =
+        in_units ? nlohmann::ordered_json(written_value(p, raw)) : nlohmann::ordered_json(raw);
   }
   nlohmann::ordered_json json = {{"name", patch.name},
                                  {"category", patch.category},

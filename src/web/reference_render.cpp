@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     } else if (parse_item(argv[i], item)) {
       items.push_back(item);
     } else {
-      std::fprintf(stderr, "zu_web_reference: argument %d is not an item: %s\n%s", i, argv[i], kUsage);
+      std::fprintf(stderr, "zu_web_reference: argument %d is not an item: %s\n%s", i, argv[i],
+                   kUsage);
       return 1;
     }
   }
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
     for (const Item& item : items) {
       if (item.tick != tick) continue;
       if (item.kind == Kind::kSet) zu_web_set_parameter(session, item.fields[0], item.fields[1]);
-      if (item.kind == Kind::kMidi) zu_web_midi(session, item.fields[0], item.fields[1], item.fields[2]);
+      if (item.kind == Kind::kMidi)
+        zu_web_midi(session, item.fields[0], item.fields[1], item.fields[2]);
     }
     zu_web_render_tick(session);
     std::memcpy(out.data() + static_cast<size_t>(tick) * static_cast<size_t>(tick_samples),
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
   const std::string target = argv[3];
   const std::string partial = target + ".partial";
   std::FILE* file = std::fopen(partial.c_str(), "wb");
-  bool written = file != nullptr && std::fwrite(out.data(), sizeof(float), out.size(), file) == out.size();
+  bool written =
+      file != nullptr && std::fwrite(out.data(), sizeof(float), out.size(), file) == out.size();
   if (file != nullptr) written = std::fclose(file) == 0 && written;
   if (!written || std::rename(partial.c_str(), target.c_str()) != 0) {
     std::remove(partial.c_str());

@@ -41,8 +41,8 @@ Outcome<std::unique_ptr<SongStream>> SongStream::open(std::string_view text,
   stream->song_ = std::move(song.value());
 
   PlaySettings play;
-  play.sample_rate = settings.sample_rate > 0 ? settings.sample_rate
-                                              : stream->song_.sample_rate.value_or(44100);
+  play.sample_rate =
+      settings.sample_rate > 0 ? settings.sample_rate : stream->song_.sample_rate.value_or(44100);
   play.patch = settings.patch;
   stream->sample_rate_ = play.sample_rate;
   auto player = SongPlayer::open(std::move(library.value()), stream->song_, play);

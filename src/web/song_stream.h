@@ -24,7 +24,7 @@
 class SongStream {
  public:
   struct Settings {
-    int32_t sample_rate = 0;  // 0: the song's own `rate`, or 44100
+    int32_t sample_rate = 0;             // 0: the song's own `rate`, or 44100
     std::vector<ParameterChange> patch;  // over the song's `set` lines, as --patch
   };
 

@@ -22,7 +22,8 @@ void WavePreview::build(int32_t slot, std::span<const int32_t> raw_values) {
     decode_value(p, bank, raw, 44100.0);  // the shape curves do not depend on the rate
   }
   OscillatorSettings& settings = slot == 1 ? bank.osc1_settings : bank.osc2_settings;
-  for (SmoothedInt* value : {&settings.shape, &settings.strength, &settings.width, &settings.shift}) {
+  for (SmoothedInt* value :
+       {&settings.shape, &settings.strength, &settings.width, &settings.shift}) {
     value->current = value->target;
   }
   builder_.build(settings, table_);

@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "host/parameter_value.h"
 #include "live/live_session.h"
@@ -87,7 +86,9 @@ int32_t zu_web_text_size(const ZuWebText* text) {
 }
 void zu_web_text_free(ZuWebText* text) { delete text; }
 
-void* zu_web_alloc(int32_t size) { return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr; }
+void* zu_web_alloc(int32_t size) {
+  return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr;
+}
 void zu_web_free(void* block) { std::free(block); }
 
 int32_t zu_web_parameter_count() { return kGlobalParamCount; }
@@ -185,7 +186,8 @@ ZuWebText* zu_web_patch_read(const char* text, int32_t size, int32_t* values) {
   try {
     const auto patch = read_patch_file(view_of(text, size), "patch");
     if (!patch) return text_of(nlohmann::json{{"error", full_text(patch.error())}}.dump());
-    if (values != nullptr) std::copy(patch.value().values.begin(), patch.value().values.end(), values);
+    if (values != nullptr)
+      std::copy(patch.value().values.begin(), patch.value().values.end(), values);
     const nlohmann::json meta = {{"name", patch.value().name},
                                  {"category", patch.value().category},
                                  {"description", patch.value().description}};

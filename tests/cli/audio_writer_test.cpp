@@ -1,7 +1,6 @@
 // The sample conversion, our own WAV writer (read back through libsndfile) and the output file.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 #include "cli/output_file.h"
@@ -25,7 +24,7 @@ TEST(PcmSample, RoundsToNearestAndClipsAtTheFormatsLimits) {
       {1.0f, SampleFormat::Pcm16, 32767, true},  // +1.0 is one step past the top
       {1.5f, SampleFormat::Pcm16, 32767, true},
       {-7.0f, SampleFormat::Pcm16, -32768, true},
-      {1.5f / 32768, SampleFormat::Pcm16, 2, false},   // halves go to even
+      {1.5f / 32768, SampleFormat::Pcm16, 2, false},  // halves go to even
       {2.5f / 32768, SampleFormat::Pcm16, 2, false},
       {-0.25f, SampleFormat::Pcm24, -2097152, false},
       {1.0f, SampleFormat::Pcm24, 8388607, true},
@@ -80,7 +79,9 @@ TEST_P(WavWriterFormats, LibsndfileReadsBackWhatWasWritten) {
   }
   EXPECT_EQ(clipped, expected_clipped);
   EXPECT_GT(clipped, 0u);
-  const uint64_t data_bytes = 1001u * (format == SampleFormat::Pcm16 ? 2 : format == SampleFormat::Pcm24 ? 3 : 4);
+  const uint64_t data_bytes = 1001u * (format == SampleFormat::Pcm16   ? 2
+                                       : format == SampleFormat::Pcm24 ? 3
+                                                                       : 4);
   const uint64_t header = format == SampleFormat::Float32 ? 58 : 44;
   EXPECT_EQ(fs::file_size(path), header + data_bytes + (data_bytes & 1));
 }

@@ -1,8 +1,7 @@
 // The factory bank: every patch loads, sounds, keeps its headroom, and differs from the others.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 
@@ -94,8 +93,8 @@ TEST(FactoryBank, HoldsAtLeastThirtyTwoPatchesAcrossTheCategories) {
   std::set<std::string> categories;
   for (const BankPatch& entry : factory_bank().patches()) categories.insert(entry.patch.category);
   EXPECT_GE(factory_bank().patches().size(), 32u);
-  const std::set<std::string> expected = {"Bass",  "Bell",   "Brass",   "Effect", "Keys",
-                                          "Lead",  "Pad",    "Percussion", "Pluck", "Strings"};
+  const std::set<std::string> expected = {"Bass", "Bell", "Brass",      "Effect", "Keys",
+                                          "Lead", "Pad",  "Percussion", "Pluck",  "Strings"};
   EXPECT_EQ(categories, expected);
 }
 
@@ -114,7 +113,8 @@ TEST(FactoryBank, NoTwoPatchesAreEqual) {
   for (const BankPatch& entry : factory_bank().patches()) {
     std::vector<int32_t> values;
     for (const ParameterDescriptor& p : real_layout().globals()) values.push_back(p.default_value);
-    for (const ParameterChange& c : entry.patch.values) values[static_cast<size_t>(c.param)] = c.value;
+    for (const ParameterChange& c : entry.patch.values)
+      values[static_cast<size_t>(c.param)] = c.value;
     const auto [at, fresh] = seen.emplace(values, entry.patch.name);
     EXPECT_TRUE(fresh) << entry.patch.name << " has the values of " << at->second;
   }

@@ -1,20 +1,21 @@
-// A patch's portrait: the waves are the machine's own tables, the curves the engine's envelopes and filter.
-#include <gtest/gtest.h>
-
+// A patch's portrait: the waves are the machine's own tables, the curves the engine's envelopes and
+// filter.
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "../host/real_machine.h"
 #include "cli/patch_bank.h"
 #include "cli/patch_portrait.h"
-#include "playback/settling.h"
 #include "params/param_index.h"
+#include "playback/settling.h"
 #include "plugin/machine_driver.h"
 
 namespace {
 
 PatchValues defaults() {
   PatchValues values{};
-  for (int32_t p = 0; p < kGlobalParamCount; ++p) values[static_cast<size_t>(p)] = parameter(p).default_value;
+  for (int32_t p = 0; p < kGlobalParamCount; ++p)
+    values[static_cast<size_t>(p)] = parameter(p).default_value;
   return values;
 }
 
@@ -67,7 +68,7 @@ TEST(PatchPortrait, TheUnshapedRampHasTheHarmonicsOfASampledRamp) {
 
 TEST(PatchPortrait, EnvelopesRiseFallAndReleaseOnTheirSegmentTimes) {
   PatchValues values = defaults();
-  values[kAttack] = 64;   // 52.63 ms: a quarter of the distance left per segment time
+  values[kAttack] = 64;  // 52.63 ms: a quarter of the distance left per segment time
   values[kDecay] = 64;
   values[kSustain] = 64;  // level 64 / 127
   values[kRelease] = 70;
@@ -78,21 +79,23 @@ TEST(PatchPortrait, EnvelopesRiseFallAndReleaseOnTheirSegmentTimes) {
   ASSERT_GT(portrait.hold_samples, static_cast<int32_t>(4 * n));
   // The attack's last sample, and the decay settled near the sustain by the note's end.
   const auto attack_length = static_cast<size_t>(std::ceil(n));
-  EXPECT_NEAR(amp[attack_length - 1], 1.0 - std::pow(4.0, -static_cast<double>(attack_length) / n), 1e-3);
+  EXPECT_NEAR(amp[attack_length - 1], 1.0 - std::pow(4.0, -static_cast<double>(attack_length) / n),
+              1e-3);
   EXPECT_NEAR(amp[static_cast<size_t>(portrait.hold_samples) - 1], 64.0 / 127.0, 0.02);
   // One release segment time after the note ends, a quarter of the level is left.
   const double release = 0.1 * std::pow(100000.0, 70 * 1.08 / 127.0) * 0.001 * rate;
   const float at_end = amp[static_cast<size_t>(portrait.hold_samples) - 1];
-  const size_t quarter = static_cast<size_t>(portrait.hold_samples) + static_cast<size_t>(std::lround(release)) - 1;
+  const size_t quarter =
+      static_cast<size_t>(portrait.hold_samples) + static_cast<size_t>(std::lround(release)) - 1;
   ASSERT_LT(quarter, amp.size());
   EXPECT_NEAR(amp[quarter] / at_end, 0.25, 0.01);
 }
 
 TEST(PatchPortrait, KeyTrackingMovesTheCutoffWithTheNote) {
   PatchValues values = defaults();
-  values[kFilter1Cut] = 16384;          // 30 x 566.7^0.5 = 714 Hz at A-4
+  values[kFilter1Cut] = 16384;              // 30 x 566.7^0.5 = 714 Hz at A-4
   values[kFilter1KeyTrack] = 16384 + 8192;  // one octave per octave
-  values[kFilter1Envelope] = 16384;     // no envelope
+  values[kFilter1Envelope] = 16384;         // no envelope
   const PatchPortrait portrait = portray_patch(values, 44100);
   const double base = 30.0 * std::pow(17000.0 / 30.0, 16384.0 / 32767.0);
   for (const FilterCurve& curve : portrait.filter_curves) {

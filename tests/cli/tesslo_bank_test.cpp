@@ -1,7 +1,6 @@
 // tesslo and the factory bank end to end: listing it, patches by name or file, a song's patch line.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <regex>
 
 #include "../host/real_machine.h"
@@ -22,8 +21,8 @@ std::string chord_song(const std::string& header = "") {
 
 TessloRun render(const fs::path& dir, std::vector<std::string> extra,
                  const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> args = {"render", "song.txt", "-o", "out.wav", "--bits", "32f",
-                                   "--tail", "1", kMachine};
+  std::vector<std::string> args = {"render", "song.txt", "-o", "out.wav", "--bits",
+                                   "32f",    "--tail",   "1",  kMachine};
   args.insert(args.end(), extra.begin(), extra.end());
   return run_tesslo(args, dir, environment);
 }
@@ -45,10 +44,9 @@ TEST(TessloPatches, ListsEveryFactoryPatchWithItsCategoryAndDescription) {
       << run.out;
   for (const BankPatch& entry : bank.value().patches()) {
     const Patch& p = entry.patch;
-    const std::regex line("\n" + p.name + " +" + p.category + " +" +
-                          std::regex_replace(p.description, std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                             R"(\$&)") +
-                          "\n");
+    const std::regex line(
+        "\n" + p.name + " +" + p.category + " +" +
+        std::regex_replace(p.description, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + "\n");
     EXPECT_TRUE(std::regex_search(run.out, line)) << p.name << " is not listed:\n" << run.out;
   }
 }
@@ -82,7 +80,7 @@ TEST(TessloPatch, SetLinesAdjustTheSongsPatchAndThePatchOptionComesAfterThem) {
   write_text(dir / "songs" / "song.txt", chord_song("patch mute.json\n"));
   auto run_song = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = {"render", "songs/song.txt", "-o", "out.wav", "--bits",
-                                     "32f", "--tail", "1", kMachine};
+                                     "32f",    "--tail",         "1",  kMachine};
     args.insert(args.end(), extra.begin(), extra.end());
     const TessloRun run = run_tesslo(args, dir);
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -104,8 +102,10 @@ TEST(TessloPatch, ASongAfterASetIsTheSongNotASecondValue) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return read_text(dir / "out.wav");
   };
-  const std::string before = run({"render", "--set", "Osc1Mix=9000", "song.txt", "-o", "out.wav", kMachine});
-  const std::string after = run({"render", "song.txt", "--set", "Osc1Mix=9000", "-o", "out.wav", kMachine});
+  const std::string before =
+      run({"render", "--set", "Osc1Mix=9000", "song.txt", "-o", "out.wav", kMachine});
+  const std::string after =
+      run({"render", "song.txt", "--set", "Osc1Mix=9000", "-o", "out.wav", kMachine});
   EXPECT_EQ(before, after);
 }
 
@@ -132,7 +132,7 @@ TEST(TessloPatch, TheEnvironmentNamesTheBankFolder) {
 struct BankProblem {
   const char* name;
   std::vector<std::pair<std::string, std::string>> bank;  // files of a bank folder
-  std::string song_header;                                 // for the song's own patch line
+  std::string song_header;                                // for the song's own patch line
   std::vector<std::string> args;
   const char* message;
 };
@@ -165,25 +165,43 @@ const std::string kLead = R"({"name": "Lead", "category": "Lead", "description":
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadBankInput,
     testing::Values(
-        BankProblem{"UnknownName", {}, "", {"--patch", "Glass Pat"},
+        BankProblem{"UnknownName",
+                    {},
+                    "",
+                    {"--patch", "Glass Pat"},
                     "tesslo: --patch: no patch named 'Glass Pat' in the bank at " ZU_PATCH_DIR
                     " (did you mean Glass Pad?); tesslo patches lists them"},
-        BankProblem{"UnknownNameInSong", {}, "patch Reese Bas\n", {},
+        BankProblem{"UnknownNameInSong",
+                    {},
+                    "patch Reese Bas\n",
+                    {},
                     "tesslo: song.txt:4:7: no patch named 'Reese Bas'"},
-        BankProblem{"MissingFileInSong", {}, "patch gone.json\n", {},
-                    "song.txt:4:7: patch 'gone.json': "},
-        BankProblem{"SongPatchGivenTwice", {}, "patch Glass Pad\npatch Reese Bass\n", {},
+        BankProblem{
+            "MissingFileInSong", {}, "patch gone.json\n", {}, "song.txt:4:7: patch 'gone.json': "},
+        BankProblem{"SongPatchGivenTwice",
+                    {},
+                    "patch Glass Pad\npatch Reese Bass\n",
+                    {},
                     "song.txt:5:1: 'patch' is given twice"},
         BankProblem{"BankPatchWithoutDescription",
                     {{"lead.json", R"({"name": "Lead", "category": "Lead", "parameters": {}})"}},
-                    "", {"--patch", "Lead"}, "BANK/lead.json: a patch of the bank needs a \"description\""},
+                    "",
+                    {"--patch", "Lead"},
+                    "BANK/lead.json: a patch of the bank needs a \"description\""},
         BankProblem{"BankPatchOutOfRange",
                     {{"lead.json", R"({"name": "Lead", "category": "Lead", "description": "A lead.",
     "parameters": {"Attack": "30 s"}})"}},
-                    "", {"--patch", "Lead"}, "BANK/lead.json:2:20: Attack is written in ms"},
-        BankProblem{"TwoPatchesOfOneName", {{"a.json", kLead}, {"b.json", kLead}}, "",
-                    {"--patch", "Lead"}, "BANK/b.json: names its patch \"Lead\" as BANK/a.json does"}),
-    [](const testing::TestParamInfo<BankProblem>& case_info) { return std::string(case_info.param.name); });
+                    "",
+                    {"--patch", "Lead"},
+                    "BANK/lead.json:2:20: Attack is written in ms"},
+        BankProblem{"TwoPatchesOfOneName",
+                    {{"a.json", kLead}, {"b.json", kLead}},
+                    "",
+                    {"--patch", "Lead"},
+                    "BANK/b.json: names its patch \"Lead\" as BANK/a.json does"}),
+    [](const testing::TestParamInfo<BankProblem>& case_info) {
+      return std::string(case_info.param.name);
+    });
 
 TEST(TessloPatch, AMissingBankFolderIsNamed) {
   const fs::path dir = fresh_directory("missing_bank");

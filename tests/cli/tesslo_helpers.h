@@ -1,14 +1,13 @@
 // Running tesslo as a program and reading what it wrote, for the end-to-end tests.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sndfile.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 struct TessloRun {

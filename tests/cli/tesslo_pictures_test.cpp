@@ -1,7 +1,6 @@
 // Pictures end to end: tesslo show and render --spectrogram write PNGs of their size, or nothing.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "cli/spectrogram.h"
 #include "tesslo_helpers.h"
@@ -18,7 +17,8 @@ struct PngSize {
 // The size a PNG file's header gives, or 0 x 0 when it is no PNG.
 PngSize png_size(const fs::path& path) {
   const std::string bytes = read_text(path);
-  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0) {
     return {};
   }
   auto big_endian = [&](size_t at) {
@@ -38,7 +38,8 @@ TEST(TessloShow, WritesAPngOfTheStatedSizeForANameAFileAndSingleValues) {
   const Case cases[] = {
       {{"Warm Saw Bass"}, {1600, 1200}},
       {{"--patch", ZU_PATCH_DIR "/glass-pad.json", "--size", "1200x900"}, {1200, 900}},
-      {{"--set", "Osc2Mix=20000", "--set", "Filter1Mode=Bandpass", "--size", "800x600"}, {800, 600}},
+      {{"--set", "Osc2Mix=20000", "--set", "Filter1Mode=Bandpass", "--size", "800x600"},
+       {800, 600}},
       {{"reese-bass", "--set", "Osc1Mix=0", "--rate", "96000"}, {1600, 1200}},
       {{"--set", "Osc1Mix=0", "Reese Bass"}, {1600, 1200}},  // the patch after a single value
   };
@@ -66,10 +67,14 @@ TEST(TessloShow, BadInputsExitWithTheirCodeSayWhyAndWriteNothing) {
   const Case cases[] = {
       {{"Glass Pat", "-o", "p.png"}, 2, "tesslo: show: no patch named 'Glass Pat' in the bank at"},
       {{"missing.json", "-o", "p.png"}, 2, "missing.json: cannot open"},
-      {{"--set", "Filter1Cut=99999", "-o", "p.png"}, 2, "--set: Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767)"},
+      {{"--set", "Filter1Cut=99999", "-o", "p.png"},
+       2,
+       "--set: Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767)"},
       {{"Glass Pad", "-o", "p.jpg"}, 1, "-o p.jpg: the picture is a PNG file; name it *.png"},
       {{"Glass Pad"}, 1, "-o: give the picture's file"},
-      {{"Glass Pad", "-o", "p.png", "--size", "100x100"}, 1, "takes WIDTHxHEIGHT within 600x400..8000x8000"},
+      {{"Glass Pad", "-o", "p.png", "--size", "100x100"},
+       1,
+       "takes WIDTHxHEIGHT within 600x400..8000x8000"},
       {{"Glass Pad", "--patch", "Reese Bass", "-o", "p.png"}, 1, "give the patch once"},
       {{"Glass Pad", "-o", "no/such/p.png"}, 2, "cannot create a file in 'no/such'"},
   };
@@ -86,9 +91,11 @@ TEST(TessloShow, BadInputsExitWithTheirCodeSayWhyAndWriteNothing) {
 
 TEST(TessloRender, SpectrogramIsDrawnBesideTheAudioOrRefusedBeforeAnyOfIt) {
   const fs::path dir = fresh_directory("spectrogram");
-  write_text(dir / "song.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nA-4\n---\noff\nend\nsequence a\n");
+  write_text(dir / "song.txt",
+             "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nA-4\n---\noff\nend\nsequence a\n");
   const std::string machine = "--machine=" ZU_TESSLO_LIBRARY;
-  const TessloRun run = run_tesslo({"render", "song.txt", "-o", "out.wav", "--spectrogram", "s.png", machine}, dir);
+  const TessloRun run =
+      run_tesslo({"render", "song.txt", "-o", "out.wav", "--spectrogram", "s.png", machine}, dir);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("; its spectrogram in s.png"), std::string::npos) << run.out;
   const PngSize size = png_size(dir / "s.png");
@@ -112,7 +119,8 @@ TEST(Spectrogram, ASineReadsItsLevelAtItsFrequencyFromWhenItStarts) {
   const double hz = 93.0 * kRate / 4096.0;
   std::vector<float> samples(2 * kRate, 0.0f);
   for (size_t i = kRate; i < samples.size(); ++i) {
-    samples[i] = static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(i) / kRate));
+    samples[i] = static_cast<float>(
+        0.5 * std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(i) / kRate));
   }
   const Spectrogram s = compute_spectrogram(samples, kRate, 100, 300, 20.0);
   ASSERT_EQ(s.level_db.size(), 100u * 300u);

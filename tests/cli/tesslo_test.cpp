@@ -1,15 +1,12 @@
 // tesslo end to end: songs render to the right samples, bad inputs fail cleanly.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <regex>
-
 #include <signal.h>
 #include <unistd.h>
-
-#include <array>
-#include <cstring>
 
 #include "../host/smf_builder.h"
 #include "../host/tone_measure.h"
@@ -40,8 +37,8 @@ Audio render_song(const std::string& name, const std::string& text,
                   std::vector<std::string> extra = {}) {
   const fs::path dir = fresh_directory(name);
   write_text(dir / "song.txt", text);
-  std::vector<std::string> args = {"render", "song.txt", "-o", "out.wav", "--bits", "32f",
-                                   "--tail", "0", kMachine};
+  std::vector<std::string> args = {"render", "song.txt", "-o", "out.wav", "--bits",
+                                   "32f",    "--tail",   "0",  kMachine};
   args.insert(args.end(), extra.begin(), extra.end());
   const TessloRun run = run_tesslo(args, dir);
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -51,7 +48,8 @@ Audio render_song(const std::string& name, const std::string& text,
 TEST(TessloRender, WritesAWavWhoseHeaderAndLengthMatchTheSong) {
   const fs::path dir = fresh_directory("header");
   write_text(dir / "song.txt", song(1, "A-4\n" + empty_rows(7)));
-  const TessloRun run = run_tesslo({"render", "song.txt", "-o", "out.wav", "--tail", "0", kMachine}, dir);
+  const TessloRun run =
+      run_tesslo({"render", "song.txt", "-o", "out.wav", "--tail", "0", kMachine}, dir);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const Audio audio = read_audio(dir / "out.wav");
   EXPECT_EQ(audio.info.samplerate, 44100);
@@ -85,8 +83,8 @@ TEST(TessloRender, NoteSoundsAtItsPitch) {
 
 TEST(TessloRender, ParameterChangeLandsOnItsTick) {
   // The note sounds from tick 0 with oscillator 1 mixed out; tick 4 mixes it in.
-  const Audio audio = render_song(
-      "change", song(1, "A-4 | Osc1Mix=0\n" + empty_rows(3) + "--- | Osc1Mix=32767\n" + empty_rows(3)));
+  const Audio audio = render_song("change", song(1, "A-4 | Osc1Mix=0\n" + empty_rows(3) +
+                                                        "--- | Osc1Mix=32767\n" + empty_rows(3)));
   ASSERT_EQ(audio.samples.size(), 44100u);
   const size_t tick4 = 22050;
   float before = 0.0f, after = 0.0f;
@@ -117,8 +115,9 @@ TEST(TessloRender, DelayedNoteStartsAtItsSample) {
 
 TEST(TessloRender, MidiFilePlaysTheSameAsTheEquivalentTextSong) {
   const fs::path dir = fresh_directory("midi");
-  write_text(dir / "song.txt", song(2, "C-4 v100 | E-4 v100 d64\n---      | ---\n"
-                                       "off      | ---\n---      | off d32\n"));
+  write_text(dir / "song.txt", song(2,
+                                    "C-4 v100 | E-4 v100 d64\n---      | ---\n"
+                                    "off      | ---\n---      | off d32\n"));
   // 96 file ticks a beat and 4 host ticks a beat: 24 file ticks a host tick. Velocity 99
   // becomes 100 on the 1..128 scale.
   SmfTrack t;
@@ -131,8 +130,8 @@ TEST(TessloRender, MidiFilePlaysTheSameAsTheEquivalentTextSong) {
   write_text(dir / "song.mid", std::string(midi.begin(), midi.end()));
   const std::vector<std::string> common = {"--bits", "32f", "--tail", "2", kMachine};
   std::vector<std::string> text_args = {"render", "song.txt", "-o", "text.wav"};
-  std::vector<std::string> midi_args = {"render", "song.mid", "-o", "midi.wav",
-                                        "--ticks-per-beat", "4", "--tracks", "2"};
+  std::vector<std::string> midi_args = {"render",           "song.mid", "-o",       "midi.wav",
+                                        "--ticks-per-beat", "4",        "--tracks", "2"};
   text_args.insert(text_args.end(), common.begin(), common.end());
   midi_args.insert(midi_args.end(), common.begin(), common.end());
   const TessloRun text_run = run_tesslo(text_args, dir);
@@ -198,9 +197,10 @@ TEST(TessloRender, ValuesInUnitsRenderSampleForSampleAsTheirRawValues) {
   const std::string attack_40ms =
       std::to_string(std::lround(std::log(400.0) / std::log(100000.0) * 127.0 / 1.08));
   const auto text = [](const std::string& set, const std::string& first, const std::string& later) {
-    return song(2, "A-3 | E-4 | " + first + "\n" + empty_rows(3, "--- | ---") + "--- | --- | " +
-                       later + "\n" + empty_rows(3, "--- | ---") + "off | off\n" +
-                       empty_rows(3, "--- | ---"),
+    return song(2,
+                "A-3 | E-4 | " + first + "\n" + empty_rows(3, "--- | ---") + "--- | --- | " +
+                    later + "\n" + empty_rows(3, "--- | ---") + "off | off\n" +
+                    empty_rows(3, "--- | ---"),
                 "set " + set + "\n");
   };
   const Audio raw = render_song(
@@ -208,11 +208,11 @@ TEST(TessloRender, ValuesInUnitsRenderSampleForSampleAsTheirRawValues) {
       text("Osc1Mode=1 Osc1Mix=16384 Attack=" + attack_40ms + " Filter1Emph=16384",
            "Filter1Cut=" + cutoff(800.0), "Filter1Cut=" + cutoff(5000.0) + " Osc2Pitch=0"),
       {"--set", "Filter1Mode=1", "--set", "Osc2Mix=16384"});
-  const Audio in_units = render_song(
-      "units",
-      text("Osc1Mode=Pulse Osc1Mix=-6.0206dB Attack=40ms Filter1Emph=0.5", "Filter1Cut=800Hz",
-           "Filter1Cut=5000Hz Osc2Pitch=-12st"),
-      {"--set", "Filter1Mode=Bandpass", "--set", "Osc2Mix=-6.0206 dB"});
+  const Audio in_units =
+      render_song("units",
+                  text("Osc1Mode=Pulse Osc1Mix=-6.0206dB Attack=40ms Filter1Emph=0.5",
+                       "Filter1Cut=800Hz", "Filter1Cut=5000Hz Osc2Pitch=-12st"),
+                  {"--set", "Filter1Mode=Bandpass", "--set", "Osc2Mix=-6.0206 dB"});
   const Audio plain = render_song("units_none", text("Osc1Mix=32767", "", ""));
   ASSERT_EQ(raw.samples.size(), 66150u);  // 12 ticks
   EXPECT_TRUE(in_units.samples == raw.samples);
@@ -222,17 +222,18 @@ TEST(TessloRender, ValuesInUnitsRenderSampleForSampleAsTheirRawValues) {
 TEST(TessloRender, BlockOptionChangesNoByteOfTheOutput) {
   // Glides, a shape change and notes inside ticks, so that any dependence on the size of
   // the render calls would show.
-  const std::string text = song(
-      2, "A-3 | E-4 d30 | Filter1Cut=8000 Osc1Shape=20000\n" + empty_rows(2, "--- | ---") +
-             "--- | --- | Filter1Cut=30000 Osc1Strength=12000\n" + empty_rows(3, "--- | ---") +
-             "off | off d100\n" + empty_rows(3, "--- | ---"),
-      "set Filter1Emph=20000\n");
+  const std::string text =
+      song(2,
+           "A-3 | E-4 d30 | Filter1Cut=8000 Osc1Shape=20000\n" + empty_rows(2, "--- | ---") +
+               "--- | --- | Filter1Cut=30000 Osc1Strength=12000\n" + empty_rows(3, "--- | ---") +
+               "off | off d100\n" + empty_rows(3, "--- | ---"),
+           "set Filter1Emph=20000\n");
   const fs::path dir = fresh_directory("blocks");
   write_text(dir / "song.txt", text);
   std::string reference;
   for (const char* block : {"256", "1", "16", "100", "4096", "65536"}) {
-    const TessloRun run = run_tesslo({"render", "song.txt", "-o", "out.wav", "--bits", "32f",
-                                      "--block", block, kMachine}, dir);
+    const TessloRun run = run_tesslo(
+        {"render", "song.txt", "-o", "out.wav", "--bits", "32f", "--block", block, kMachine}, dir);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string bytes = read_text(dir / "out.wav");
     if (reference.empty()) {
@@ -245,15 +246,17 @@ TEST(TessloRender, BlockOptionChangesNoByteOfTheOutput) {
 }
 
 TEST(TessloRender, PulseChordLosesItsDcAndRawKeepsTheMachinesOwnOutput) {
-  const std::string text = song(4, "A-3 | C-4 | E-4 | A-2\n" + empty_rows(15, "--- | --- | --- | ---"),
-                                "set Osc1Mode=1 Sustain=100\n");
+  const std::string text =
+      song(4, "A-3 | C-4 | E-4 | A-2\n" + empty_rows(15, "--- | --- | --- | ---"),
+           "set Osc1Mode=1 Sustain=100\n");
   const Audio filtered = render_song("dc", text);
   const Audio raw = render_song("dc_raw", text, {"--raw"});
   ASSERT_EQ(filtered.samples.size(), 88200u);
   ASSERT_EQ(raw.samples.size(), 88200u);
   // The held chord from 0.3 s, ten time constants of the high-pass after the notes start.
   const size_t from = 13230;
-  EXPECT_GT(dc_to_ac(raw.samples, from, raw.samples.size()), 0.5);  // the pulse tables keep their mean
+  EXPECT_GT(dc_to_ac(raw.samples, from, raw.samples.size()),
+            0.5);  // the pulse tables keep their mean
   EXPECT_LT(dc_to_ac(filtered.samples, from, filtered.samples.size()), 0.01);
   // The default output is the raw one through the high-pass, sample for sample.
   std::vector<float> through = raw.samples;
@@ -263,13 +266,15 @@ TEST(TessloRender, PulseChordLosesItsDcAndRawKeepsTheMachinesOwnOutput) {
 
 TEST(TessloRender, SummaryReportsThePeakAndClippingOfWhatIsWritten) {
   // A narrow pulse chord peaks higher once centred on its mean than the raw machine does.
-  const std::string text = song(4, "A-3 | C-4 | E-4 | A-2\n" + empty_rows(7, "--- | --- | --- | ---"),
-                                "set Osc1Mode=1 Sustain=100\n");
+  const std::string text =
+      song(4, "A-3 | C-4 | E-4 | A-2\n" + empty_rows(7, "--- | --- | --- | ---"),
+           "set Osc1Mode=1 Sustain=100\n");
   const fs::path dir = fresh_directory("summary_peak");
   write_text(dir / "song.txt", text);
   std::vector<double> peaks;
   for (const bool raw : {false, true}) {
-    std::vector<std::string> args = {"render", "song.txt", "-o", "out.wav", "--bits", "32f", kMachine};
+    std::vector<std::string> args = {"render", "song.txt", "-o",    "out.wav",
+                                     "--bits", "32f",      kMachine};
     if (raw) args.push_back("--raw");
     const TessloRun run = run_tesslo(args, dir);
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -283,8 +288,8 @@ TEST(TessloRender, SummaryReportsThePeakAndClippingOfWhatIsWritten) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(peak (-?[0-9.]+) dBFS)"))) << run.out;
     EXPECT_NEAR(std::stod(m[1]), 20 * std::log10(peak), 0.006) << run.out;
-    const std::string clipped = beyond == 0 ? "no clipped samples"
-                                            : std::to_string(beyond) + " samples beyond full scale";
+    const std::string clipped =
+        beyond == 0 ? "no clipped samples" : std::to_string(beyond) + " samples beyond full scale";
     EXPECT_NE(run.out.find(clipped), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("the DC offset is kept") != std::string::npos, raw) << run.out;
     peaks.push_back(peak);
@@ -294,7 +299,8 @@ TEST(TessloRender, SummaryReportsThePeakAndClippingOfWhatIsWritten) {
 
 // A MIDI file of one A-4 held for two seconds at 120 beats per minute (96 ticks a beat),
 // after the given events at time 0.
-std::vector<uint8_t> held_a4(std::initializer_list<std::array<uint8_t, 3>> first, uint8_t channel = 0) {
+std::vector<uint8_t> held_a4(std::initializer_list<std::array<uint8_t, 3>> first,
+                             uint8_t channel = 0) {
   SmfTrack t;
   for (const auto& e : first) t.event(0, {e[0], e[1], e[2]});
   t.event(0, {static_cast<uint8_t>(0x90 | channel), 69, 100})
@@ -307,8 +313,8 @@ Audio render_midi(const std::string& name, const std::vector<uint8_t>& midi,
                   std::vector<std::string> extra = {}, TessloRun* run_out = nullptr) {
   const fs::path dir = fresh_directory(name);
   write_text(dir / "song.mid", std::string(midi.begin(), midi.end()));
-  std::vector<std::string> args = {"render", "song.mid", "-o", "out.wav", "--bits", "32f",
-                                   "--tail", "0", kMachine, "--set", "Sustain=127"};
+  std::vector<std::string> args = {"render", "song.mid", "-o",     "out.wav", "--bits",     "32f",
+                                   "--tail", "0",        kMachine, "--set",   "Sustain=127"};
   args.insert(args.end(), extra.begin(), extra.end());
   const TessloRun run = run_tesslo(args, dir);
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -345,7 +351,8 @@ TEST(TessloMidi, DrumChannelIsLeftOutUnlessChosenAndTheSummarySaysSo) {
   EXPECT_TRUE(std::all_of(left_out.samples.begin(), left_out.samples.end(),
                           [](float x) { return std::fabs(x) < 1e-4f; }));
   EXPECT_NE(run.out.find("; MIDI channel 10 (drums) left out, 1 notes; --channels all plays it"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   const Audio chosen = render_midi("drums_chosen", drums, {"--channels", "10"}, &run);
   EXPECT_GT(rms(chosen.samples, 0, 88200), 0.01);
   EXPECT_EQ(run.out.find("left out"), std::string::npos) << run.out;
@@ -359,7 +366,8 @@ TEST(TessloMidi, AMidiFileIsKnownByItsContentWhateverItsName) {
   write_text(dir / "song.txt", std::string(midi.begin(), midi.end()));
   write_text(dir / "song.mid", std::string(midi.begin(), midi.end()));
   for (const char* name : {"song.txt", "song.mid"}) {
-    const TessloRun run = run_tesslo({"render", name, "-o", std::string(name) + ".wav", kMachine}, dir);
+    const TessloRun run =
+        run_tesslo({"render", name, "-o", std::string(name) + ".wav", kMachine}, dir);
     ASSERT_EQ(run.exit_code, 0) << run.err;
   }
   EXPECT_GT(read_text(dir / "song.txt.wav").size(), 88200u);
@@ -369,13 +377,16 @@ TEST(TessloMidi, AMidiFileIsKnownByItsContentWhateverItsName) {
 TEST(TessloRender, DashWritesTheWavToStandardOutputAndTheSummaryToStandardError) {
   const fs::path dir = fresh_directory("stdout");
   write_text(dir / "song.txt", song(1, "A-4\n" + empty_rows(3)));
-  const TessloRun to_file = run_tesslo({"render", "song.txt", "-o", "out.wav", "--tail", "0", kMachine}, dir);
-  const TessloRun to_stdout = run_tesslo({"render", "song.txt", "-o", "-", "--tail", "0", kMachine}, dir);
+  const TessloRun to_file =
+      run_tesslo({"render", "song.txt", "-o", "out.wav", "--tail", "0", kMachine}, dir);
+  const TessloRun to_stdout =
+      run_tesslo({"render", "song.txt", "-o", "-", "--tail", "0", kMachine}, dir);
   ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
   ASSERT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
   EXPECT_EQ(to_stdout.out.rfind("RIFF", 0), 0u);
   EXPECT_TRUE(to_stdout.out == read_text(dir / "out.wav"));
-  EXPECT_NE(to_stdout.err.find("wrote standard output: 0.500 s"), std::string::npos) << to_stdout.err;
+  EXPECT_NE(to_stdout.err.find("wrote standard output: 0.500 s"), std::string::npos)
+      << to_stdout.err;
   EXPECT_EQ(files_in(dir).size(), 2u);  // the song and out.wav: nothing of the standard output
 }
 
@@ -388,9 +399,11 @@ TEST(TessloRender, AReaderLeavingStandardOutputEarlyEndsTheRenderCleanly) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(pipe_ends[0]);
-    if (dup2(pipe_ends[1], STDOUT_FILENO) < 0 || freopen("/dev/null", "w", stderr) == nullptr) _exit(101);
+    if (dup2(pipe_ends[1], STDOUT_FILENO) < 0 || freopen("/dev/null", "w", stderr) == nullptr)
+      _exit(101);
     setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    execl(TESSLO_PROGRAM, TESSLO_PROGRAM, "render", "-o", "-", kMachine.c_str(), static_cast<char*>(nullptr));
+    execl(TESSLO_PROGRAM, TESSLO_PROGRAM, "render", "-o", "-", kMachine.c_str(),
+          static_cast<char*>(nullptr));
     _exit(102);
   }
   close(pipe_ends[1]);
@@ -408,13 +421,15 @@ TEST(TessloRender, AReaderLeavingStandardOutputEarlyEndsTheRenderCleanly) {
 TEST(TessloRender, TextSongWarnsOfEveryMidiOnlyOption) {
   const fs::path dir = fresh_directory("midi_options");
   write_text(dir / "song.txt", song(1, "A-4\n"));
-  const TessloRun run = run_tesslo({"render", "song.txt", "-o", "out.wav", "--tracks", "3",
-                                    "--channels", "1", "--bend-range", "5", "--ticks-per-beat", "8",
-                                    kMachine}, dir);
+  const TessloRun run =
+      run_tesslo({"render", "song.txt", "-o", "out.wav", "--tracks", "3", "--channels", "1",
+                  "--bend-range", "5", "--ticks-per-beat", "8", kMachine},
+                 dir);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* option : {"--tracks", "--channels", "--bend-range", "--ticks-per-beat"}) {
     EXPECT_NE(run.err.find(std::string("warning: ") + option + " applies to MIDI files only"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
   }
 }
 
@@ -433,13 +448,18 @@ class TessloSignal : public testing::TestWithParam<int> {};
 TEST_P(TessloSignal, EndsTheRenderAndLeavesNoFileBehind) {
   const fs::path dir = fresh_directory("signal_" + std::to_string(GetParam()));
   // Ten minutes of sixteen voices: far longer than the test waits.
-  std::string rows = "A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2\n";
-  write_text(dir / "song.txt", song(16, rows, "set Osc2Mix=20000 Osc2Double=20000\n") + "sequence a x2400\n");
+  std::string rows =
+      "A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | A-2 | A-3 | C-4 | E-4 | "
+      "A-2\n";
+  write_text(dir / "song.txt",
+             song(16, rows, "set Osc2Mix=20000 Osc2Double=20000\n") + "sequence a x2400\n");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(100);
-    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(101);
+    if (freopen("/dev/null", "w", stdout) == nullptr ||
+        freopen("/dev/null", "w", stderr) == nullptr)
+      _exit(101);
     execl(TESSLO_PROGRAM, TESSLO_PROGRAM, "render", "song.txt", "-o", "out.wav", kMachine.c_str(),
           static_cast<char*>(nullptr));
     _exit(102);
@@ -447,7 +467,8 @@ TEST_P(TessloSignal, EndsTheRenderAndLeavesNoFileBehind) {
   // Wait for the partial output to appear, so that the signal finds it there.
   bool partial = false;
   for (int i = 0; i < 2000 && !partial; ++i) {
-    for (const std::string& name : files_in(dir)) partial = partial || name.find(".partial-") != std::string::npos;
+    for (const std::string& name : files_in(dir))
+      partial = partial || name.find(".partial-") != std::string::npos;
     if (!partial) usleep(5000);
   }
   EXPECT_TRUE(partial) << "no partial output appeared";
@@ -492,43 +513,63 @@ TEST_P(BadInputRender, ExitsWithTwoNamingThePlaceAndWritesNothing) {
   EXPECT_EQ(files_in(dir).size(), c.files.size()) << "something was left behind";
 }
 
-const std::string kGoodSong = "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nA-4\nend\nsequence a\n";
+const std::string kGoodSong =
+    "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nA-4\nend\nsequence a\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputRender,
     testing::Values(
-        BadInput{"Song", {{"bad.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nH-4\n"}},
-                 {"bad.txt"}, "tesslo: bad.txt:5:1: expected a note"},
-        BadInput{"SongWithSeveralProblems",
-                 {{"bad.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nH-4\nC-4 v300\nend\n"}},
+        BadInput{"Song",
+                 {{"bad.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nH-4\n"}},
                  {"bad.txt"},
-                 "tesslo: bad.txt:5:1: expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, "
-                 "'off' or '---', found 'H-4'\ntesslo: bad.txt:6:5: expected a velocity v0..v128, "
-                 "found 'v300'\ntesslo: bad.txt:8:1: the song has no 'sequence' line\n"},
-        BadInput{"MidiNamedMid", {{"bad.mid", "tempo 120\nticks-per-beat 4\n"}}, {"bad.mid"},
+                 "tesslo: bad.txt:5:1: expected a note"},
+        BadInput{
+            "SongWithSeveralProblems",
+            {{"bad.txt", "tempo 120\nticks-per-beat 4\ntracks 1\npattern a\nH-4\nC-4 v300\nend\n"}},
+            {"bad.txt"},
+            "tesslo: bad.txt:5:1: expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, "
+            "'off' or '---', found 'H-4'\ntesslo: bad.txt:6:5: expected a velocity v0..v128, "
+            "found 'v300'\ntesslo: bad.txt:8:1: the song has no 'sequence' line\n"},
+        BadInput{"MidiNamedMid",
+                 {{"bad.mid", "tempo 120\nticks-per-beat 4\n"}},
+                 {"bad.mid"},
                  "bad.mid: byte 0: not a MIDI file: expected 'MThd'"},
-        BadInput{"Channels", {{"s.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)}},
+        BadInput{"Channels",
+                 {{"s.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)}},
                  {"s.mid", "--channels", "0-3"},
                  "--channels: expected MIDI channels 1..16 such as 1,2,5-8, or 'all', found '0-3'"},
-        BadInput{"Midi", {{"bad.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x32", 22)}},
-                 {"bad.mid"}, "tesslo: bad.mid: byte 22: the file ends inside a chunk"},
-        BadInput{"Patch", {{"s.txt", kGoodSong}, {"p.json", "{\n \"Osc1Shap\": 1}"}},
-                 {"s.txt", "--patch", "p.json"}, "p.json:2:2: unknown parameter 'Osc1Shap'"},
-        BadInput{"CcMap", {{"s.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)},
-                           {"m.json", "{\"200\": \"Osc1Shape\"}"}},
-                 {"s.mid", "--cc-map", "m.json"}, "m.json:1:2: expected a controller number"},
-        BadInput{"Set", {{"s.txt", kGoodSong}}, {"s.txt", "--set", "Filter1Cut=99999"},
+        BadInput{"Midi",
+                 {{"bad.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x32", 22)}},
+                 {"bad.mid"},
+                 "tesslo: bad.mid: byte 22: the file ends inside a chunk"},
+        BadInput{"Patch",
+                 {{"s.txt", kGoodSong}, {"p.json", "{\n \"Osc1Shap\": 1}"}},
+                 {"s.txt", "--patch", "p.json"},
+                 "p.json:2:2: unknown parameter 'Osc1Shap'"},
+        BadInput{"CcMap",
+                 {{"s.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)},
+                  {"m.json", "{\"200\": \"Osc1Shape\"}"}},
+                 {"s.mid", "--cc-map", "m.json"},
+                 "m.json:1:2: expected a controller number"},
+        BadInput{"Set",
+                 {{"s.txt", kGoodSong}},
+                 {"s.txt", "--set", "Filter1Cut=99999"},
                  "--set: Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '99999'"},
         BadInput{"MissingSong", {}, {"missing.txt"}, "missing.txt: cannot open"},
-        BadInput{"MissingMachine", {}, {"--machine", "none.so"}, "none.so: cannot load the library"},
-        BadInput{"OutputDirectoryMissing", {}, {"-o", "no/such/out.wav"},
+        BadInput{
+            "MissingMachine", {}, {"--machine", "none.so"}, "none.so: cannot load the library"},
+        BadInput{"OutputDirectoryMissing",
+                 {},
+                 {"-o", "no/such/out.wav"},
                  "cannot create a file in 'no/such'"}),
-    [](const testing::TestParamInfo<BadInput>& case_info) { return std::string(case_info.param.name); });
+    [](const testing::TestParamInfo<BadInput>& case_info) {
+      return std::string(case_info.param.name);
+    });
 
 TEST(TessloUsage, UsageErrorsExitWithOneAndWriteNothing) {
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {"render"},                                    // no -o
+      {"render"},  // no -o
       {"render", "-o", "out.wav", "--bogus"},
       {"render", "-o", "out.wav", "--bits", "12"},
       {"render", "-o", "out.wav", "--rate", "100"},
@@ -572,14 +613,22 @@ TEST(TessloInfo, ListsEveryParameterOfTheMachine) {
   EXPECT_EQ(listed, 41);
   // Each parameter's unit comes from the parameter model; the track row has none.
   const std::pair<const char*, const char*> units[] = {
-      {"Osc1Mode", "choice"}, {"Osc1Shape", "number"},       {"Osc1Shift", "harmonic"},
-      {"Osc2Pitch", "st"},    {"Osc2DblPitchLin", "Hz"},     {"Attack", "ms"},
-      {"Osc1Mix", "dB"},      {"Sustain", "dB"},             {"FilterSustain", "factor"},
-      {"Filter1Cut", "Hz"},   {"Filter1KeyTrack", "factor"}, {"Velocity", "-"},
+      {"Osc1Mode", "choice"},
+      {"Osc1Shape", "number"},
+      {"Osc1Shift", "harmonic"},
+      {"Osc2Pitch", "st"},
+      {"Osc2DblPitchLin", "Hz"},
+      {"Attack", "ms"},
+      {"Osc1Mix", "dB"},
+      {"Sustain", "dB"},
+      {"FilterSustain", "factor"},
+      {"Filter1Cut", "Hz"},
+      {"Filter1KeyTrack", "factor"},
+      {"Velocity", "-"},
   };
   for (const auto& [name, unit] : units) {
-    const std::regex row(std::string("\\d+  ") + name + " +(note|byte|word) +\\d+ +\\d+ +\\d+ +\\d+  " +
-                         unit + " ");
+    const std::regex row(std::string("\\d+  ") + name +
+                         " +(note|byte|word) +\\d+ +\\d+ +\\d+ +\\d+  " + unit + " ");
     EXPECT_TRUE(std::regex_search(run.out, row)) << name << " in " << unit;
   }
   // Under each described parameter, its range in its unit and its default, or its choices.
@@ -590,7 +639,8 @@ TEST(TessloInfo, ListsEveryParameterOfTheMachine) {
     EXPECT_TRUE(std::regex_search(run.out, std::regex(range))) << range;
   }
   // The display texts come from the machine: Osc1Pitch shows its default and its ends.
-  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(Osc1Pitch .*\+0\.0000 st +-12\.0000 st +\+12\.0000 st)")))
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex(R"(Osc1Pitch .*\+0\.0000 st +-12\.0000 st +\+12\.0000 st)")))
       << run.out;
 }
 
@@ -600,9 +650,11 @@ TEST(TessloInfo, AnotherMachineHasUnitsOnlyWhereTheParameterModelDescribesItsPar
   const fs::path dir = fresh_directory("other_machine");
   const TessloRun info = run_tesslo({"info", machine}, dir);
   ASSERT_EQ(info.exit_code, 0) << info.err;
-  EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Filter1Mode +byte .* choice )"))) << info.out;
+  EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Filter1Mode +byte .* choice )")))
+      << info.out;
   EXPECT_NE(info.out.find("Lowpass 0, Bandpass 1, Highpass 2"), std::string::npos) << info.out;
-  EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Filter1Cut +word +0 +16383 +16383 +65535  - )")))
+  EXPECT_TRUE(
+      std::regex_search(info.out, std::regex(R"(Filter1Cut +word +0 +16383 +16383 +65535  - )")))
       << info.out;
   EXPECT_EQ(info.out.find(" Hz"), std::string::npos) << info.out;
 
@@ -611,10 +663,11 @@ TEST(TessloInfo, AnotherMachineHasUnitsOnlyWhereTheParameterModelDescribesItsPar
   EXPECT_EQ(mode.out, "Filter1Mode 1: other (Bandpass)\n");  // the fake's text, the model's name
   const TessloRun cut = run_tesslo({"describe", "Filter1Cut", "1200Hz", machine}, dir);
   EXPECT_EQ(cut.exit_code, 2);
-  EXPECT_NE(cut.err.find("Filter1Cut takes raw integers 0..16383, found '1200Hz'"), std::string::npos)
+  EXPECT_NE(cut.err.find("Filter1Cut takes raw integers 0..16383, found '1200Hz'"),
+            std::string::npos)
       << cut.err;
-  const TessloRun set = run_tesslo(
-      {"render", "-o", "out.wav", "--set", "Filter1Cut=1200Hz", machine}, dir);
+  const TessloRun set =
+      run_tesslo({"render", "-o", "out.wav", "--set", "Filter1Cut=1200Hz", machine}, dir);
   EXPECT_EQ(set.exit_code, 2);
   EXPECT_NE(set.err.find("--set: Filter1Cut takes raw integers 0..16383"), std::string::npos)
       << set.err;
@@ -650,8 +703,12 @@ TEST(TessloDescribe, ShowsRawValueMachinesTextAndPhysicalValueOrRefusesTheValue)
       {{"Osc1Mode", "Pulse"}, 0, "Osc1Mode 1: ^_^_ (Pulse)\n"},
       // The track row has raw values and no display texts.
       {{"Velocity", "100"}, 0, "Velocity 100\n"},
-      {{"Filter1Cut", "40000"}, 2, "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '40000'"},
-      {{"Filter1Cut", "20000Hz"}, 2, "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '20000Hz'"},
+      {{"Filter1Cut", "40000"},
+       2,
+       "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '40000'"},
+      {{"Filter1Cut", "20000Hz"},
+       2,
+       "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '20000Hz'"},
       {{"Filter1Cut", "1200st"}, 2, "Filter1Cut is written in Hz"},
       {{"Osc1Mode", "one"}, 2, "Osc1Mode takes Ramp or Pulse (raw 0..1), found 'one'"},
       {{"Velocity", "loud"}, 2, "Velocity takes raw integers 0..128, found 'loud'"},

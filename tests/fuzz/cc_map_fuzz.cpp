@@ -1,4 +1,5 @@
-// libFuzzer target: the controller map reader on arbitrary bytes, which must answer or place an error.
+// libFuzzer target: the controller map reader on arbitrary bytes, which must answer or place an
+// error.
 #include <cstdio>
 #include <cstdlib>
 

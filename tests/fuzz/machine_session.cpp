@@ -71,21 +71,19 @@ class Session {
 
  private:
   std::string step() {
-    const auto action = static_cast<HostAction>(in_.byte() % static_cast<uint8_t>(HostAction::kActionCount));
+    const auto action =
+        static_cast<HostAction>(in_.byte() % static_cast<uint8_t>(HostAction::kActionCount));
     switch (action) {
       case HostAction::kWriteGlobalBlock:
         if (host_ranges_) {
-          for (int32_t i = 0; i < kGlobalParamCount; ++i) write(i, static_cast<int32_t>(in_.number(param_width(i))));
+          for (int32_t i = 0; i < kGlobalParamCount; ++i)
+            write(i, static_cast<int32_t>(in_.number(param_width(i))));
         } else {
           for (std::size_t i = 0; i < kGlobalParamsSize; ++i) base_->global_values[i] = in_.byte();
         }
         return {};
-      case HostAction::kWriteParameter:
-        write_parameter();
-        return {};
-      case HostAction::kWriteTrackRow:
-        write_track_row();
-        return {};
+      case HostAction::kWriteParameter: write_parameter(); return {};
+      case HostAction::kWriteTrackRow: write_track_row(); return {};
       case HostAction::kTick:
         base_->tick();
         if (in_.byte() & 1) {
@@ -93,8 +91,7 @@ class Session {
           clear_rows();
         }
         return {};
-      case HostAction::kRender:
-        return render(in_.in_range(0, kMaxRenderCount, 2), 1);
+      case HostAction::kRender: return render(in_.in_range(0, kMaxRenderCount, 2), 1);
       case HostAction::kRenderRepeated: {
         const int32_t count = in_.in_range(0, kMaxRenderCount, 2);
         return render(count, in_.in_range(1, 64, 1));
@@ -102,9 +99,7 @@ class Session {
       case HostAction::kSetTrackCount:
         base_->set_track_count(static_cast<int32_t>(in_.number(4)));
         return {};
-      case HostAction::kStop:
-        base_->stop();
-        return {};
+      case HostAction::kStop: base_->stop(); return {};
       case HostAction::kInitialise:
         read_timing();
         base_->initialise(0);
@@ -112,16 +107,14 @@ class Session {
       case HostAction::kSetTickLength:
         timing_.samples_per_tick = in_.in_range(1, kMaxSamplesPerTick, 3);
         return {};
-      case HostAction::kDescribeValue:
-        return describe();
+      case HostAction::kDescribeValue: return describe();
       case HostAction::kRunCommand: {
         const MessageSink previous = set_message_sink(no_message);
         base_->run_command(static_cast<int32_t>(in_.number(4)));
         set_message_sink(previous);
         return {};
       }
-      case HostAction::kActionCount:
-        break;
+      case HostAction::kActionCount: break;
     }
     return {};
   }
@@ -157,7 +150,10 @@ class Session {
     const uint32_t raw = in_.number(2);
     int32_t value = p.no_value;
     switch (form) {
-      case 1: value = p.min_value + static_cast<int32_t>(raw % static_cast<uint32_t>(p.max_value - p.min_value + 1)); break;
+      case 1:
+        value = p.min_value +
+                static_cast<int32_t>(raw % static_cast<uint32_t>(p.max_value - p.min_value + 1));
+        break;
       case 2: value = static_cast<int32_t>(raw); break;  // anything the field can hold
       case 3: value = (raw & 1) ? p.max_value : p.min_value; break;
       default: break;
@@ -175,7 +171,8 @@ class Session {
       row[1] = b;
       row[2] = c;
     } else if (form == 1) {
-      row[0] = static_cast<uint8_t>((a % 10) << 4 | (a / 10 % 12 + 1));  // octave 0..9, semitone 1..12
+      row[0] =
+          static_cast<uint8_t>((a % 10) << 4 | (a / 10 % 12 + 1));  // octave 0..9, semitone 1..12
       row[1] = b % 129;
       row[2] = c % 128;
     } else {
@@ -197,7 +194,8 @@ class Session {
       } else {
         // Exactly count floats, so that the address sanitizer sees any write past them, and
         // NaN in each, so that a sample render leaves unwritten fails the check.
-        std::vector<float> out(static_cast<std::size_t>(count), std::numeric_limits<float>::quiet_NaN());
+        std::vector<float> out(static_cast<std::size_t>(count),
+                               std::numeric_limits<float>::quiet_NaN());
         const bool answer = base_->render(out.data(), count, 0);
         std::string fault = check_rendered_block(out.data(), count, answer, machine_output_bound());
         if (!fault.empty()) return "render of " + std::to_string(count) + ": " + fault;
@@ -223,12 +221,16 @@ class Session {
     const MachineTestView machine = view();
     const int32_t tables = machine.table_store().size();
     const int32_t waiting = machine.rebuild_queue().size();
-    if (tables < 0 || tables > kTablesBetweenCalls) fault << "table store holds " << tables << " blocks";
-    if (waiting < 0 || waiting > kQueueCapacity) fault << "rebuild queue holds " << waiting << " entries";
-    for (const OscillatorSettings* record : {&machine.settings().osc1_settings, &machine.settings().osc2_settings}) {
+    if (tables < 0 || tables > kTablesBetweenCalls)
+      fault << "table store holds " << tables << " blocks";
+    if (waiting < 0 || waiting > kQueueCapacity)
+      fault << "rebuild queue holds " << waiting << " entries";
+    for (const OscillatorSettings* record :
+         {&machine.settings().osc1_settings, &machine.settings().osc2_settings}) {
       if (record->table == nullptr) continue;
       bool stored = false;
-      for (int32_t i = 0; i < tables; ++i) stored = stored || machine.table_store().at(i) == record->table;
+      for (int32_t i = 0; i < tables; ++i)
+        stored = stored || machine.table_store().at(i) == record->table;
       if (!stored) fault << "an oscillator plays a table the store does not hold";
     }
     for (int32_t v = 0; v < kMaxTracks; ++v) {

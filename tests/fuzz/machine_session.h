@@ -18,10 +18,10 @@ enum class HostAction : uint8_t {
   kRenderRepeated,    // count, 2 bytes (mod 4097), repeats (mod 64, plus 1)
   kSetTrackCount,     // any 32-bit count
   kStop,
-  kInitialise,        // sample rate 1..768000, samples per tick 1..1000000, 3 bytes each
-  kSetTickLength,     // samples per tick, 3 bytes, without a new initialise
-  kDescribeValue,     // form, index (4 bytes), value (4 bytes)
-  kRunCommand,        // any 32-bit index
+  kInitialise,     // sample rate 1..768000, samples per tick 1..1000000, 3 bytes each
+  kSetTickLength,  // samples per tick, 3 bytes, without a new initialise
+  kDescribeValue,  // form, index (4 bytes), value (4 bytes)
+  kRunCommand,     // any 32-bit index
   kActionCount
 };
 

@@ -1,4 +1,5 @@
-// libFuzzer target: the MIDI file reader and its song conversion, which must answer or place an error.
+// libFuzzer target: the MIDI file reader and its song conversion, which must answer or place an
+// error.
 #include <cstdio>
 #include <cstdlib>
 

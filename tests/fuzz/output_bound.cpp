@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double kTablePeak = 32768.0;   // a table sample is a signed 16-bit value
-constexpr double kKernelUnit = 32768.0;  // the step kernel is in Q15
+constexpr double kTablePeak = 32768.0;    // a table sample is a signed 16-bit value
+constexpr double kKernelUnit = 32768.0;   // the step kernel is in Q15
 constexpr double kFilterScale = 65536.0;  // table units per filter unit
 
 // The largest word a block field can hold that is not the no-value 65535. The level,

@@ -10,10 +10,10 @@ double machine_output_bound();
 
 // The parts of the bound, for the report and the tests.
 struct OutputBoundParts {
-  double oscillator;      // one table oscillator, step kernel ringing included
-  double filter_input;    // one voice's two oscillator slots, enveloped and mixed
-  double filter_output;   // one voice's filter, low-, band-, high-pass or unfiltered
-  double voice;           // after the amplitude envelope and the velocity
-  double machine;         // 16 voices summed, with a margin for float rounding
+  double oscillator;     // one table oscillator, step kernel ringing included
+  double filter_input;   // one voice's two oscillator slots, enveloped and mixed
+  double filter_output;  // one voice's filter, low-, band-, high-pass or unfiltered
+  double voice;          // after the amplitude envelope and the velocity
+  double machine;        // 16 voices summed, with a margin for float rounding
 };
 OutputBoundParts output_bound_parts();

@@ -70,13 +70,17 @@ std::string check_change(const ParameterChange& c, const ParameterLayout& layout
 
 // A song keeps the bounds and value ranges song.h states.
 std::string check_song(const Song& song, const ParameterLayout& layout) {
-  if (song.track_count < std::max(1, layout.min_tracks()) || song.track_count > layout.max_tracks()) {
+  if (song.track_count < std::max(1, layout.min_tracks()) ||
+      song.track_count > layout.max_tracks()) {
     return "a song of " + std::to_string(song.track_count) + " tracks";
   }
-  if (song.tick_count > kMaxSongTicks) return "a song of " + std::to_string(song.tick_count) + " ticks";
-  if (song.tick_length.per == 0) return "a tick length of " + std::to_string(song.tick_length.seconds) + "/0 s";
+  if (song.tick_count > kMaxSongTicks)
+    return "a song of " + std::to_string(song.tick_count) + " ticks";
+  if (song.tick_length.per == 0)
+    return "a tick length of " + std::to_string(song.tick_length.seconds) + "/0 s";
   for (const ParameterChange& c : song.initial_values) {
-    if (std::string fault = check_change(c, layout); !fault.empty()) return "initial value: " + fault;
+    if (std::string fault = check_change(c, layout); !fault.empty())
+      return "initial value: " + fault;
   }
   for (const Pattern& pattern : song.patterns) {
     uint64_t previous = 0;
@@ -89,11 +93,13 @@ std::string check_song(const Song& song, const ParameterLayout& layout) {
       if (row.tick_length && row.tick_length->per == 0) return "a tick length with a zero divisor";
       for (const TrackCell& cell : row.cells) {
         const int semitone = cell.note & 15;
-        const bool note = cell.note == kNoteEnd || (semitone >= 1 && semitone <= 12 && (cell.note >> 4) <= 9);
+        const bool note =
+            cell.note == kNoteEnd || (semitone >= 1 && semitone <= 12 && (cell.note >> 4) <= 9);
         if (cell.track < 0 || cell.track >= song.track_count || !note ||
             (cell.velocity > 128 && cell.velocity != kKeepVelocity) || cell.delay > 127) {
-          return "a cell of track " + std::to_string(cell.track) + " with note " + std::to_string(cell.note) +
-                 ", velocity " + std::to_string(cell.velocity) + ", delay " + std::to_string(cell.delay);
+          return "a cell of track " + std::to_string(cell.track) + " with note " +
+                 std::to_string(cell.note) + ", velocity " + std::to_string(cell.velocity) +
+                 ", delay " + std::to_string(cell.delay);
         }
       }
       for (const ParameterChange& c : row.changes) {
@@ -102,7 +108,8 @@ std::string check_song(const Song& song, const ParameterLayout& layout) {
     }
   }
   for (const SequenceEntry& entry : song.sequence) {
-    if (entry.pattern >= song.patterns.size()) return "the sequence plays pattern " + std::to_string(entry.pattern);
+    if (entry.pattern >= song.patterns.size())
+      return "the sequence plays pattern " + std::to_string(entry.pattern);
   }
   return {};
 }
@@ -153,12 +160,14 @@ std::string check_patch_input(const uint8_t* data, std::size_t size) {
   const ParameterLayout& layout = host_layout();
   const auto patch = parse_patch(text, kPatchSource, layout);
   if (!patch) {
-    if (std::string fault = check_diagnostic(patch.error(), kPatchSource, text); !fault.empty()) return fault;
+    if (std::string fault = check_diagnostic(patch.error(), kPatchSource, text); !fault.empty())
+      return fault;
   } else {
     std::vector<int32_t> seen;
     for (const ParameterChange& c : patch.value()) {
       if (std::string fault = check_change(c, layout); !fault.empty()) return "patch: " + fault;
-      if (std::find(seen.begin(), seen.end(), c.param) != seen.end()) return "patch sets a parameter twice";
+      if (std::find(seen.begin(), seen.end(), c.param) != seen.end())
+        return "patch sets a parameter twice";
       seen.push_back(c.param);
     }
   }
@@ -175,7 +184,8 @@ std::string check_cc_map_input(const uint8_t* data, std::size_t size) {
   if (!map) return check_diagnostic(map.error(), kPatchSource, text);
   for (const auto& mapping : map.value()) {
     if (!mapping) continue;
-    for (const int32_t value : {mapping->low, mapping->high, mapping->value(0), mapping->value(64), mapping->value(127)}) {
+    for (const int32_t value : {mapping->low, mapping->high, mapping->value(0), mapping->value(64),
+                                mapping->value(127)}) {
       if (std::string fault = check_change({mapping->param, value}, layout); !fault.empty()) {
         return "controller map: " + fault;
       }

@@ -1,4 +1,5 @@
-// libFuzzer target: the patch and NAME=VALUE readers on arbitrary bytes, which must answer or place an error.
+// libFuzzer target: the patch and NAME=VALUE readers on arbitrary bytes, which must answer or place
+// an error.
 #include <cstdio>
 #include <cstdlib>
 

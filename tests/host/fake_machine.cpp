@@ -1,10 +1,11 @@
 // A fake machine library: the two entry points, a MachineBase subclass that records
 // every call, and a description that FAKE_VARIANT makes right or wrong in one way.
+#include "host/fake_machine.h"
+
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "host/fake_machine.h"
 #include "plugin/machine_base.h"
 #include "plugin/machine_info.h"
 
@@ -28,8 +29,8 @@ constexpr Variant kVariant = static_cast<Variant>(FAKE_VARIANT);
 constexpr int32_t kNote = 0, kByte = 2, kWord = 3;
 
 // Named after the model's parameters: Filter1Mode has the model's range, Filter1Cut not.
-const ParameterInfo kMode = {kByte, kVariant == kModelNames ? "Filter1Mode" : "Mode", "Mode",
-                             0, 2, 255, 2, 1};
+const ParameterInfo kMode = {
+    kByte, kVariant == kModelNames ? "Filter1Mode" : "Mode", "Mode", 0, 2, 255, 2, 1};
 const ParameterInfo kLevel = {kVariant == kBadType ? 1 : kWord,
                               "Level",
                               "Level",
@@ -53,8 +54,8 @@ const ParameterInfo kVelocity = {kByte, "Velocity", "Note velocity", 0, 128, 255
 const ParameterInfo kDelay = {kByte, "Delay", "Trigger delay", 0, 127, 0, 0, 0};
 
 // A null reference closes the table; the mismatched variant counts one global too many.
-const ParameterInfo* const kTable[] = {&kMode, &kLevel, &kCut, &kNoteParam, &kVelocity, &kDelay,
-                                       nullptr};
+const ParameterInfo* const kTable[] = {&kMode,     &kLevel, &kCut,  &kNoteParam,
+                                       &kVelocity, &kDelay, nullptr};
 
 const MachineInfo kInfo = {
     kVariant == kWrongType ? 2 : 1,

@@ -1,7 +1,6 @@
 // Loading machine libraries: the fake with a right description loads, every wrong one is refused.
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "host/machine_library.h"
@@ -54,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"default_out_of_range", "default 40000 outside its range 0..32767"},
                     Refusal{"no_create", "exports no CreateMachine"},
                     Refusal{"missing", "cannot load the library"}),
-    [](const testing::TestParamInfo<Refusal>& case_info) { return std::string(case_info.param.variant); });
+    [](const testing::TestParamInfo<Refusal>& case_info) {
+      return std::string(case_info.param.variant);
+    });
 
 TEST(MachineLibrary, FileThatIsNotALibraryIsRefused) {
   const std::string path = testing::TempDir() + "/not_a_library.so";
@@ -73,13 +74,15 @@ TEST(MachineLibrary, LinkedFunctionsAreCheckedAndCalledAsALoadedLibrarysAre) {
   static const MachineInfo* good_info = &loaded.value()->info();
   int created = 0;
   auto linked = MachineLibrary::linked(
-      "linked machine", [] { return good_info; }, [&created]() -> MachineBase* {
+      "linked machine", [] { return good_info; },
+      [&created]() -> MachineBase* {
         ++created;
         return nullptr;
       });
   ASSERT_TRUE(linked) << linked.error().text();
   EXPECT_EQ(linked.value()->path(), "linked machine");
-  EXPECT_EQ(linked.value()->layout().global_block_size(), loaded.value()->layout().global_block_size());
+  EXPECT_EQ(linked.value()->layout().global_block_size(),
+            loaded.value()->layout().global_block_size());
   EXPECT_EQ(linked.value()->create_machine(), nullptr);
   EXPECT_EQ(created, 1);
 

@@ -1,7 +1,6 @@
 // MIDI files: the strict reader, and the conversion of its events into song rows.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "host/midi_import.h"
 #include "host/real_machine.h"
@@ -50,10 +49,10 @@ TEST(MidiReader, MergesTracksAndFollowsRunningStatus) {
   conductor.tempo(0, 600000).end(960);
   SmfTrack notes;
   notes.event(0, {0x90, 60, 100})
-      .event(0, {64, 90})             // running status: another note-on
-      .event(240, {0xB2, 74, 100})    // controller on channel 3
-      .event(0, {0xC0, 5})            // program change: one data byte, not kept
-      .event(240, {0x90, 60, 0})      // note-on with velocity 0 ends the note
+      .event(0, {64, 90})           // running status: another note-on
+      .event(240, {0xB2, 74, 100})  // controller on channel 3
+      .event(0, {0xC0, 5})          // program change: one data byte, not kept
+      .event(240, {0x90, 60, 0})    // note-on with velocity 0 ends the note
       .event(0, {0x80, 64, 0})
       .end();
   auto file = read(smf_file(1, 96, {conductor, notes}));
@@ -115,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedMidiFile,
     testing::Values(
         MalformedMidi{"Empty", {}, 0, "ends inside the header chunk"},
-        MalformedMidi{"NotMidi", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, 0,
-                      "not a MIDI file"},
+        MalformedMidi{
+            "NotMidi", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, 0, "not a MIDI file"},
         MalformedMidi{"FormatTwo", with_header({0, 2, 0, 1, 0, 96}), 8, "format 2"},
         MalformedMidi{"FormatZeroWithTwoTracks", with_header({0, 0, 0, 2, 0, 96}), 10,
                       "must hold one track"},
@@ -129,17 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "without a running status"},
         MalformedMidi{"StatusInsideEvent", one_track(SmfTrack().event(0, {0x90, 60, 0x90}).end()),
                       25, "expected a data byte below 128"},
-        MalformedMidi{"ShortTempo", one_track(SmfTrack().event(0, {0xFF, 0x51, 2, 1, 2}).end()),
-                      23, "tempo event must hold 3 bytes"},
-        MalformedMidi{"ZeroTempo", one_track(SmfTrack().tempo(0, 0).end()), 23,
-                      "tempo of 0"},
-        MalformedMidi{"MetaPastTheTrack", one_track(SmfTrack().event(0, {0xFF, 0x01, 40, 'a'})),
-                      26, "ends inside a meta event"},
+        MalformedMidi{"ShortTempo", one_track(SmfTrack().event(0, {0xFF, 0x51, 2, 1, 2}).end()), 23,
+                      "tempo event must hold 3 bytes"},
+        MalformedMidi{"ZeroTempo", one_track(SmfTrack().tempo(0, 0).end()), 23, "tempo of 0"},
+        MalformedMidi{"MetaPastTheTrack", one_track(SmfTrack().event(0, {0xFF, 0x01, 40, 'a'})), 26,
+                      "ends inside a meta event"},
         MalformedMidi{"NoEndOfTrack", one_track(SmfTrack().event(0, {0x90, 60, 100})), 26,
                       "without an end-of-track event"},
         MalformedMidi{"RealTimeMessage", one_track(SmfTrack().event(0, {0xF8}).end()), 23,
                       "does not belong"}),
-    [](const testing::TestParamInfo<MalformedMidi>& case_info) { return std::string(case_info.param.name); });
+    [](const testing::TestParamInfo<MalformedMidi>& case_info) {
+      return std::string(case_info.param.name);
+    });
 
 TEST(MidiReader, HeaderAnnouncingMoreTracksThanTheFileHoldsIsRefused) {
   std::vector<uint8_t> bytes = smf_file(1, 96, {SmfTrack().end()});
@@ -161,10 +161,10 @@ TEST(MidiImport, HugeDeltaTimesAreRefusedBeforeAnythingIsBuilt) {
 TEST(MidiImport, NotesBecomeRowsWithTheirPlaceInTheTickAsDelay) {
   // 96 file ticks a beat, 4 host ticks a beat: 24 file ticks a host tick.
   SmfTrack t;
-  t.event(36, {0x90, 69, 127})  // tick 1, half way: delay 64
-      .event(60, {0x80, 69, 0})   // 96: tick 4 exactly
-      .event(2, {0x90, 60, 1})    // 98: tick 4 on another track, delay 10
-      .end(94);                   // 192: eight ticks
+  t.event(36, {0x90, 69, 127})   // tick 1, half way: delay 64
+      .event(60, {0x80, 69, 0})  // 96: tick 4 exactly
+      .event(2, {0x90, 60, 1})   // 98: tick 4 on another track, delay 10
+      .end(94);                  // 192: eight ticks
   auto song = convert(smf_file(0, 96, {t}));
   ASSERT_TRUE(song) << song.error().text();
   const Song& s = song.value();
@@ -205,8 +205,8 @@ TEST(MidiImport, AChordBeyondTheTrackCountStealsTheOldestNote) {
 
 TEST(MidiImport, AnEventFindingItsRowTakenMovesOnAndANoteReplacesANoteEnd) {
   SmfTrack t;
-  t.event(0, {0x90, 60, 100})   // tick 0
-      .event(6, {0x80, 60, 0})  // also tick 0: the row is taken, so the end moves to tick 1
+  t.event(0, {0x90, 60, 100})      // tick 0
+      .event(6, {0x80, 60, 0})     // also tick 0: the row is taken, so the end moves to tick 1
       .event(24, {0x90, 62, 100})  // 30: tick 1, delay 32, in the row of the moved end
       .end(66);
   auto song = convert(smf_file(0, 96, {t}), 4, 1);
@@ -287,11 +287,11 @@ TEST(MidiImport, VolumeAndExpressionSetTheOutputGainOnTheSquareLaw) {
 
 TEST(MidiImport, ChannelTenIsLeftOutByDefaultAndSaidSo) {
   SmfTrack t;
-  t.event(0, {0x99, 36, 100})        // drums
+  t.event(0, {0x99, 36, 100})  // drums
       .event(0, {0x90, 60, 100})
-      .event(6, {0xB9, 74, 0})       // a drum channel controller is left out too
+      .event(6, {0xB9, 74, 0})  // a drum channel controller is left out too
       .event(18, {0x89, 36, 0})
-      .event(0, {0x91, 64, 100})     // channel 2
+      .event(0, {0x91, 64, 100})  // channel 2
       .end(24);
   const std::vector<uint8_t> bytes = smf_file(0, 96, {t});
   auto song = convert(bytes);
@@ -300,7 +300,8 @@ TEST(MidiImport, ChannelTenIsLeftOutByDefaultAndSaidSo) {
   EXPECT_EQ(cell_at(song.value(), 0, 1), nullptr);
   EXPECT_TRUE(row_at(song.value(), 0)->changes.empty());
   ASSERT_EQ(song.value().remarks.size(), 1u);
-  EXPECT_NE(song.value().remarks[0].find("MIDI channel 10 (drums) left out, 1 notes"), std::string::npos);
+  EXPECT_NE(song.value().remarks[0].find("MIDI channel 10 (drums) left out, 1 notes"),
+            std::string::npos);
 
   MidiImportOptions only_drums = options_for(4, 4);
   only_drums.channels = parse_midi_channels("10", "--channels").value();
@@ -309,7 +310,8 @@ TEST(MidiImport, ChannelTenIsLeftOutByDefaultAndSaidSo) {
   EXPECT_EQ(cell_at(drums.value(), 0, 0)->note, 0x31);  // key 36, C-2
   EXPECT_EQ(cell_at(drums.value(), 1, 1), nullptr);     // channel 2's note is left out
   ASSERT_EQ(drums.value().remarks.size(), 1u);
-  EXPECT_NE(drums.value().remarks[0].find("2 notes of MIDI channels not selected"), std::string::npos);
+  EXPECT_NE(drums.value().remarks[0].find("2 notes of MIDI channels not selected"),
+            std::string::npos);
 }
 
 TEST(MidiImport, ChannelListsReadAsMusiciansNumberThem) {
@@ -323,8 +325,10 @@ TEST(MidiImport, ChannelListsReadAsMusiciansNumberThem) {
   for (const char* bad : {"", "0", "17", "3-1", "1,,2", "a", "1-", "-3", "1 2", "ALL"}) {
     auto channels = parse_midi_channels(bad, "--channels");
     ASSERT_FALSE(channels) << bad;
-    EXPECT_EQ(channels.error().text(), std::string("--channels: expected MIDI channels 1..16 such as "
-                                                   "1,2,5-8, or 'all', found '") + bad + "'");
+    EXPECT_EQ(channels.error().text(),
+              std::string("--channels: expected MIDI channels 1..16 such as "
+                          "1,2,5-8, or 'all', found '") +
+                  bad + "'");
   }
 }
 
@@ -338,7 +342,8 @@ class MidiPitchBend : public testing::Test {
   }
   MidiImportOptions options(int32_t osc1_base, int32_t osc2_base) const {
     MidiImportOptions o = options_for(4, 4);
-    o.bend_targets = {{global("Osc1Pitch"), osc1_, osc1_base}, {global("Osc2Pitch"), osc2_, osc2_base}};
+    o.bend_targets = {{global("Osc1Pitch"), osc1_, osc1_base},
+                      {global("Osc2Pitch"), osc2_, osc2_base}};
     return o;
   }
   int32_t change(const Song& song, uint64_t tick, const char* name) const {
@@ -354,7 +359,7 @@ class MidiPitchBend : public testing::Test {
 
 TEST_F(MidiPitchBend, MovesBothOscillatorPitchesOnTopOfThePatch) {
   SmfTrack t;
-  t.event(24, {0xE0, 0x7F, 0x7F})   // tick 1: full bend up
+  t.event(24, {0xE0, 0x7F, 0x7F})     // tick 1: full bend up
       .event(24, {0xE5, 0x00, 0x40})  // tick 2, another channel: centre
       .event(24, {0xE0, 0x00, 0x00})  // tick 3: full bend down
       .event(24, {0xE0, 0x00, 0x60})  // tick 4: half way up
@@ -368,7 +373,7 @@ TEST_F(MidiPitchBend, MovesBothOscillatorPitchesOnTopOfThePatch) {
     double semitones;
   };
   for (const Expected& e : {Expected{1, 2.0}, Expected{2, 0.0}, Expected{3, -2.0},
-                         Expected{4, 2.0 * 4096 / 8191}}) {  // the upper side counts 8191 steps
+                            Expected{4, 2.0 * 4096 / 8191}}) {  // the upper side counts 8191 steps
     SCOPED_TRACE(e.tick);
     EXPECT_EQ(change(song.value(), e.tick, "Osc1Pitch"), osc1_->bend(16384, e.semitones).raw);
     EXPECT_EQ(change(song.value(), e.tick, "Osc2Pitch"), osc2_->bend(osc2_base, e.semitones).raw);

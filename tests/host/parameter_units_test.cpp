@@ -1,8 +1,7 @@
 // Values in units in songs and NAME=VALUE arguments: the raw values they stand for, where they
 // are refused, and a machine whose parameters the parameter model does not describe.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "host/machine_library.h"
@@ -16,8 +15,8 @@ namespace {
 // runs 30 Hz x (17000 / 30)^(raw / 32767), an envelope time 0.1 ms x 100000^(1.08 raw / 127)
 // (nearest by ratio, so rounded on the exponent), a shift 1 + 15 raw / 32767 harmonics, a
 // mix raw / 32768 (-6.0206 dB is half), and a pitch -12 st at 0.
-const int32_t kCutoff1200Hz = static_cast<int32_t>(
-    std::lround(32767.0 * std::log(1200.0 / 30.0) / std::log(17000.0 / 30.0)));
+const int32_t kCutoff1200Hz =
+    static_cast<int32_t>(std::lround(32767.0 * std::log(1200.0 / 30.0) / std::log(17000.0 / 30.0)));
 const int32_t kAttack15ms =
     static_cast<int32_t>(std::lround(std::log(15.0 / 0.1) / std::log(100000.0) * 127.0 / 1.08));
 const int32_t kShift3 = static_cast<int32_t>(std::lround(2.0 * 32767.0 / 15.0));
@@ -35,10 +34,10 @@ std::vector<std::pair<int32_t, int32_t>> values_of(const std::vector<ParameterCh
 }
 
 TEST(ValuesInUnits, SongsTakeThemInSetLinesAndParameterCellsAsTheirRawValues) {
-  const std::string raw = song_with(
-      "Osc1Mode=1 Filter1Mode=1 Osc1Mix=16384 Attack=" + std::to_string(kAttack15ms) +
-          " Osc1Shift=" + std::to_string(kShift3),
-      "Filter1Cut=" + std::to_string(kCutoff1200Hz) + " Osc2Pitch=0 Filter1Emph=16384");
+  const std::string raw =
+      song_with("Osc1Mode=1 Filter1Mode=1 Osc1Mix=16384 Attack=" + std::to_string(kAttack15ms) +
+                    " Osc1Shift=" + std::to_string(kShift3),
+                "Filter1Cut=" + std::to_string(kCutoff1200Hz) + " Osc2Pitch=0 Filter1Emph=16384");
   const std::string in_units = song_with(
       "Osc1Mode=Pulse Filter1Mode=Bandpass Osc1Mix=-6.0206dB Attack=15ms Osc1Shift=3harmonic",
       "Filter1Cut=1200Hz Osc2Pitch=-12st Filter1Emph=0.5");
@@ -60,7 +59,8 @@ TEST(ValuesInUnits, AValueBeyondTheRangeIsReportedAtItsColumnWithTheRangeInItsUn
     const char* message;
   };
   const Case cases[] = {
-      {"Filter1Cut=20000Hz", 18, "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '20000Hz'"},
+      {"Filter1Cut=20000Hz", 18,
+       "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '20000Hz'"},
       {"Osc2Pitch=+13st", 17, "Osc2Pitch takes -12 st..+12 st (raw 0..32768), found '+13st'"},
       {"Filter1Mode=Notch", 19, "Filter1Mode takes Lowpass, Bandpass or Highpass (raw 0..2)"},
       {"Attack=15s", 14, "Attack is written in ms"},
@@ -93,7 +93,8 @@ TEST(ValuesInUnits, AssignmentsTakeThemAsSongsDo) {
 TEST(ValuesInUnits, AnotherMachineTakesThemOnlyForParametersTheModelDescribes) {
   // Its Filter1Mode has the model's range; its Filter1Cut runs 0..16383, so its curve is
   // not the one the model knows.
-  auto library = MachineLibrary::load(std::string(FAKE_MACHINE_DIR) + "/fake_machine_model_names.so");
+  auto library =
+      MachineLibrary::load(std::string(FAKE_MACHINE_DIR) + "/fake_machine_model_names.so");
   ASSERT_TRUE(library) << library.error().text();
   const ParameterLayout& layout = library.value()->layout();
   auto mode = parse_assignment("Filter1Mode=Bandpass", "--set", layout);
@@ -110,8 +111,9 @@ TEST(ValuesInUnits, AnotherMachineTakesThemOnlyForParametersTheModelDescribes) {
   ASSERT_FALSE(level);
   EXPECT_NE(level.error().message.find("Level takes raw integers 0..32768"), std::string::npos)
       << level.error().text();
-  const std::string song = "tempo 120\nticks-per-beat 4\ntracks 1\nset Filter1Cut=1200Hz\n"
-                           "pattern a\nC-4\nend\nsequence a\n";
+  const std::string song =
+      "tempo 120\nticks-per-beat 4\ntracks 1\nset Filter1Cut=1200Hz\n"
+      "pattern a\nC-4\nend\nsequence a\n";
   auto read = parse_song_text(song, "song.txt", layout);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().line, 4);

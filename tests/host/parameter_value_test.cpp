@@ -1,8 +1,7 @@
 // Values written in units: what they read as, where they are refused, and the texts written back.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 #include "host/parameter_value.h"
 #include "host/real_machine.h"
@@ -28,25 +27,40 @@ struct Written {
 TEST(ParameterValue, WrittenValuesReadAsTheirRawValues) {
   // The cutoff rises from 30 Hz to 17000 Hz exponentially over 0..32767.
   const auto cutoff_raw = [](double hz) {
-    return static_cast<int32_t>(std::lround(32767.0 * std::log(hz / 30.0) / std::log(17000.0 / 30.0)));
+    return static_cast<int32_t>(
+        std::lround(32767.0 * std::log(hz / 30.0) / std::log(17000.0 / 30.0)));
   };
   const Written cases[] = {
-      {"Filter1Cut", "16000", 16000},        {"Filter1Cut", "+16000", 16000},
+      {"Filter1Cut", "16000", 16000},
+      {"Filter1Cut", "+16000", 16000},
       {"Filter1Cut", "1200Hz", cutoff_raw(1200.0)},
       {"Filter1Cut", " 1200 hz ", cutoff_raw(1200.0)},
-      {"Filter1Cut", "30Hz", 0},             {"Filter1Cut", "17000 Hz", 32767},
-      {"Osc1Mix", "-6.0206dB", 16384},       {"Osc1Mix", "0dB", 32767},
-      {"Osc1Mix", "-inf dB", 0},             {"Sustain", "0 dB", 127},
-      {"Filter1Mode", "Bandpass", 1},        {"Filter1Mode", "highpass", 2},
-      {"Osc2Mode", "Pulse", 1},              {"Osc2Pitch", "-12st", 0},
-      {"Osc2Pitch", "+12 st", 32768},        {"Osc2Pitch", "0st", 16384},
-      {"Osc2Pitch", "-6 st", 8192},          {"Attack", "0.1ms", 0},
-      {"Attack", "27702.546 ms", 128},       {"Osc1Shape", "0.5", 16384},
-      {"Osc1Shape", "1.0", 32767},           {"Osc1Shape", "1", 1},
-      {"Filter1Envelope", "+1.0", 20480},    {"Filter1Envelope", "-4.0", 0},
-      {"Filter1KeyTrack", "+0.5", 20480},    {"Osc1Shift", "16harmonic", 32767},
-      {"Osc1Shift", "1 harmonic", 0},        {"Osc2DblPitchLin", "+20Hz", 32768},
-      {"Osc2DblPitchLin", "-20 Hz", 0},      {"FilterSustain", "0.5", 64},
+      {"Filter1Cut", "30Hz", 0},
+      {"Filter1Cut", "17000 Hz", 32767},
+      {"Osc1Mix", "-6.0206dB", 16384},
+      {"Osc1Mix", "0dB", 32767},
+      {"Osc1Mix", "-inf dB", 0},
+      {"Sustain", "0 dB", 127},
+      {"Filter1Mode", "Bandpass", 1},
+      {"Filter1Mode", "highpass", 2},
+      {"Osc2Mode", "Pulse", 1},
+      {"Osc2Pitch", "-12st", 0},
+      {"Osc2Pitch", "+12 st", 32768},
+      {"Osc2Pitch", "0st", 16384},
+      {"Osc2Pitch", "-6 st", 8192},
+      {"Attack", "0.1ms", 0},
+      {"Attack", "27702.546 ms", 128},
+      {"Osc1Shape", "0.5", 16384},
+      {"Osc1Shape", "1.0", 32767},
+      {"Osc1Shape", "1", 1},
+      {"Filter1Envelope", "+1.0", 20480},
+      {"Filter1Envelope", "-4.0", 0},
+      {"Filter1KeyTrack", "+0.5", 20480},
+      {"Osc1Shift", "16harmonic", 32767},
+      {"Osc1Shift", "1 harmonic", 0},
+      {"Osc2DblPitchLin", "+20Hz", 32768},
+      {"Osc2DblPitchLin", "-20 Hz", 0},
+      {"FilterSustain", "0.5", 64},
       {"Filter1Emph", "2.5e-1", 8192},
   };
   for (const Written& c : cases) {
@@ -101,15 +115,21 @@ TEST(ParameterValue, EveryRawValueReadsBackFromTheTextWrittenForItAndEndsStayWit
     ASSERT_NE(model, nullptr) << p.name;
     if (model->unit != Unit::kChoice) {
       // The number of the end texts, in the unit, lies within the range.
-      const auto number = [&](int32_t raw) { return std::strtod(written_value(*model, raw).c_str(), nullptr); };
-      const auto end = [&](int32_t raw) { return notation_of(model->unit, to_physical(*model, raw)); };
+      const auto number = [&](int32_t raw) {
+        return std::strtod(written_value(*model, raw).c_str(), nullptr);
+      };
+      const auto end = [&](int32_t raw) {
+        return notation_of(model->unit, to_physical(*model, raw));
+      };
       EXPECT_LE(number(p.max_value), end(p.max_value) * (1 + 1e-12) + 1e-12) << p.name;
-      EXPECT_GE(number(p.min_value), end(p.min_value) - std::fabs(end(p.min_value)) * 1e-12 - 1e-12) << p.name;
+      EXPECT_GE(number(p.min_value), end(p.min_value) - std::fabs(end(p.min_value)) * 1e-12 - 1e-12)
+          << p.name;
     }
     for (int32_t raw = p.min_value; raw <= p.max_value; ++raw) {
       const std::string text = written_value(*model, raw);
       const ValueReading reading = read_parameter_value(p, text);
-      ASSERT_TRUE(reading.ok()) << p.name << " " << raw << " as '" << text << "': " << reading.problem;
+      ASSERT_TRUE(reading.ok()) << p.name << " " << raw << " as '" << text
+                                << "': " << reading.problem;
       ASSERT_EQ(reading.raw, raw) << p.name << " as '" << text << "'";
     }
   }
@@ -121,13 +141,20 @@ TEST(ParameterValue, WrittenTextsAreShortAndInTheUnitPeopleRead) {
     int32_t raw;
     const char* text;
   } expected[] = {
-      {"Filter1Cut", 32767, "17000 Hz"}, {"Filter1Cut", 0, "30 Hz"},
-      {"Osc1Mix", 16384, "-6.0206 dB"},     {"Osc1Mix", 0, "-inf dB"},
-      {"Osc2Pitch", 0, "-12 st"},       {"Osc2Pitch", 32768, "+12 st"},
-      {"Osc2Pitch", 16384, "0 st"},     {"Filter1Mode", 1, "Bandpass"},
-      {"Osc1Shape", 32767, "1.0"},      {"Osc1Shape", 0, "0.0"},
-      {"Filter1Envelope", 20480, "+1.0"}, {"Osc1Shift", 0, "1 harmonic"},
-      {"Attack", 0, "0.1 ms"},          {"Sustain", 127, "0 dB"},
+      {"Filter1Cut", 32767, "17000 Hz"},
+      {"Filter1Cut", 0, "30 Hz"},
+      {"Osc1Mix", 16384, "-6.0206 dB"},
+      {"Osc1Mix", 0, "-inf dB"},
+      {"Osc2Pitch", 0, "-12 st"},
+      {"Osc2Pitch", 32768, "+12 st"},
+      {"Osc2Pitch", 16384, "0 st"},
+      {"Filter1Mode", 1, "Bandpass"},
+      {"Osc1Shape", 32767, "1.0"},
+      {"Osc1Shape", 0, "0.0"},
+      {"Filter1Envelope", 20480, "+1.0"},
+      {"Osc1Shift", 0, "1 harmonic"},
+      {"Attack", 0, "0.1 ms"},
+      {"Sustain", 127, "0 dB"},
   };
   for (const auto& e : expected) {
     EXPECT_EQ(written_value(*model_of(param(e.name)), e.raw), e.text) << e.name << " " << e.raw;

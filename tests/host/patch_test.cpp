@@ -1,7 +1,6 @@
 // Patches, NAME=VALUE arguments and controller maps: what they read as and where they fail.
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 
@@ -12,8 +11,8 @@
 namespace {
 
 TEST(Patch, ReadsRawValuesByName) {
-  auto patch = parse_patch(R"({"Filter1Cut": 12000, "Osc1Mode": 1, "Osc1Pitch": 32768})",
-                           "p.json", real_layout());
+  auto patch = parse_patch(R"({"Filter1Cut": 12000, "Osc1Mode": 1, "Osc1Pitch": 32768})", "p.json",
+                           real_layout());
   ASSERT_TRUE(patch) << patch.error().text();
   ASSERT_EQ(patch.value().size(), 3u);
   bool saw_pitch = false;
@@ -33,7 +32,8 @@ TEST(Patch, BankPatchGivesItsTextsAndValuesInUnitsOrRaw) {
     "description": "A saw through a closing filter.",
     "parameters": {"Filter1Cut": "30 Hz", "Filter1Mode": "Bandpass", "Osc1Mix": "-inf dB",
                    "Osc2Pitch": "-12st", "Attack": 31, "Osc1Shape": 0.5}
-  })", "bass.json", real_layout());
+  })",
+                          "bass.json", real_layout());
   ASSERT_TRUE(patch) << patch.error().text();
   EXPECT_EQ(patch.value().name, "Test Bass");
   EXPECT_EQ(patch.value().category, "Bass");
@@ -131,12 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "Osc1Mix takes -inf dB.."},
         BadJson{"BankPatchUnknownParameter", "{\"parameters\": {\"Osc1Shap\": 2}}", 1, 17,
                 "did you mean Osc1Shape?"},
-        BadJson{"BankPatchDuplicateValue",
-                "{\"parameters\": {\"Osc1Mode\": 1,\n \"Osc1Mode\": 0}}", 2, 2, "given twice"},
+        BadJson{"BankPatchDuplicateValue", "{\"parameters\": {\"Osc1Mode\": 1,\n \"Osc1Mode\": 0}}",
+                2, 2, "given twice"},
         BadJson{"Negative", "{\"Filter1Cut\": -1}", 1, 2, "found -1"},
         BadJson{"Huge", "{\"Filter1Cut\": 99999999999999999999}", 1, 2, "0..32767"},
         BadJson{"Duplicate", "{\"Osc1Mode\": 1,\n \"Osc1Mode\": 0}", 2, 2, "given twice"}),
-    [](const testing::TestParamInfo<BadJson>& case_info) { return std::string(case_info.param.name); });
+    [](const testing::TestParamInfo<BadJson>& case_info) {
+      return std::string(case_info.param.name);
+    });
 
 TEST(Assignment, ReadsNameEqualsValueAndRefusesTheRest) {
   auto good = parse_assignment("Osc2Mix=20000", "--set", real_layout());
@@ -144,7 +146,8 @@ TEST(Assignment, ReadsNameEqualsValueAndRefusesTheRest) {
   EXPECT_EQ(good.value().param, global("Osc2Mix"));
   EXPECT_EQ(good.value().value, 20000);
   const std::pair<const char*, const char*> bad[] = {
-      {"Osc2Mix", "expected NAME=VALUE"},        {"=3", "expected NAME=VALUE"},
+      {"Osc2Mix", "expected NAME=VALUE"},
+      {"=3", "expected NAME=VALUE"},
       {"Osc2Mix=", "(raw 0..32767), found nothing"},
       {"Osc2Mix=x1", "(raw 0..32767), found 'x1'"},
       {"Osc2Mix=40000", "Osc2Mix takes -inf dB..-0.000265076 dB (raw 0..32767), found '40000'"},
@@ -161,8 +164,8 @@ TEST(Assignment, ReadsNameEqualsValueAndRefusesTheRest) {
 
 TEST(CcMap, DefaultMapCoversTheCommonSoundControllers) {
   const CcMap map = default_cc_map(real_layout());
-  const std::pair<int, const char*> expected[] = {{1, "Osc1Shape"}, {71, "Filter1Emph"},
-                                                  {72, "Release"},  {73, "Attack"},
+  const std::pair<int, const char*> expected[] = {{1, "Osc1Shape"},   {71, "Filter1Emph"},
+                                                  {72, "Release"},    {73, "Attack"},
                                                   {74, "Filter1Cut"}, {75, "Decay"}};
   int mapped = 0;
   for (const auto& m : map) mapped += m.has_value() ? 1 : 0;
@@ -185,8 +188,9 @@ TEST(CcMap, ControllerValuesFallOnTheLineFromLowToHigh) {
 }
 
 TEST(CcMap, FileReplacesTheDefaultMap) {
-  auto map = parse_cc_map(R"({"10": "Osc2Mix", "11": {"parameter": "Osc1Pitch", "min": 8192, "max": 24576}})",
-                          "map.json", real_layout());
+  auto map = parse_cc_map(
+      R"({"10": "Osc2Mix", "11": {"parameter": "Osc1Pitch", "min": 8192, "max": 24576}})",
+      "map.json", real_layout());
   ASSERT_TRUE(map) << map.error().text();
   EXPECT_FALSE(map.value()[74].has_value());
   ASSERT_TRUE(map.value()[10].has_value());
@@ -210,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedCcMap,
     testing::Values(
         BadJson{"KeyNotANumber", "{\"mod\": \"Osc1Shape\"}", 1, 2, "controller number 0..127"},
-        BadJson{"ControllerTooHigh", "{\n\"128\": \"Osc1Shape\"}", 2, 1, "controller number 0..127"},
+        BadJson{"ControllerTooHigh", "{\n\"128\": \"Osc1Shape\"}", 2, 1,
+                "controller number 0..127"},
         BadJson{"UnknownParameter", "{\"1\": \"Shape\"}", 1, 2, "unknown parameter 'Shape'"},
         BadJson{"WrongEntry", "{\"1\": 5}", 1, 2, "expected a parameter name or an object"},
         BadJson{"UnknownField", "{\"1\": {\"parameter\": \"Osc1Shape\", \"lo\": 1}}", 1, 2,
@@ -218,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"NoParameter", "{\"1\": {\"min\": 1}}", 1, 2, "names no \"parameter\""},
         BadJson{"BoundOutOfRange", "{\"1\": {\"parameter\": \"Osc1Mode\", \"max\": 2}}", 1, 2,
                 "Osc1Mode takes 0..1, found 2"}),
-    [](const testing::TestParamInfo<BadJson>& case_info) { return std::string(case_info.param.name); });
+    [](const testing::TestParamInfo<BadJson>& case_info) {
+      return std::string(case_info.param.name);
+    });
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Pitch scales read from the machine's display texts, and the raw values bends ask for.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "host/real_machine.h"
@@ -14,7 +13,8 @@ TEST(PitchScale, ReadsTheMachinesSemitonesForEveryRawValue) {
   ASSERT_NE(scale, nullptr);
   const std::pair<int32_t, double> shown[] = {
       {0, -12.0}, {8192, -6.0}, {16384, 0.0}, {24576, 6.0}, {32768, 12.0}};
-  for (const auto& [raw, semitones] : shown) EXPECT_DOUBLE_EQ(scale->semitones(raw), semitones) << raw;
+  for (const auto& [raw, semitones] : shown)
+    EXPECT_DOUBLE_EQ(scale->semitones(raw), semitones) << raw;
 }
 
 TEST(PitchScale, BendGoesToTheRawValueNearestTheBentPitch) {
@@ -60,8 +60,9 @@ TEST(PitchScale, IsRefusedWhenTheTextsAreNotSemitonesOrFallAsTheValueRises) {
   EXPECT_EQ(PitchScale::from_display(p, [](int32_t) { return std::string("0.5000"); }), nullptr);
   EXPECT_EQ(PitchScale::from_display(p, [](int32_t raw) { return std::to_string(-raw) + " st"; }),
             nullptr);
-  EXPECT_NE(PitchScale::from_display(p, [](int32_t raw) { return "+" + std::to_string(raw) + ".5 st"; }),
-            nullptr);
+  EXPECT_NE(
+      PitchScale::from_display(p, [](int32_t raw) { return "+" + std::to_string(raw) + ".5 st"; }),
+      nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // How the host drives a machine, watched through the recording fake machine.
-#include <gtest/gtest.h>
-#include <dlfcn.h>
-
 #include <cmath>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
 
@@ -134,7 +133,7 @@ TEST_F(SongPlayerTest, SettlingTickCarriesEveryValueAndSongTicksOnlyTheirChanges
   s.patch = {{1, 2500}, {2, 500}};  // Level over the song's 2000, Cut under the first row's 100
   play(kSong, s);
   const std::vector<FakeCall> t = ticks();
-  ASSERT_EQ(t.size(), 9u);  // the settling tick, then the song's eight
+  ASSERT_EQ(t.size(), 9u);        // the settling tick, then the song's eight
   EXPECT_EQ(t[0].globals[0], 1);  // Mode's default
   EXPECT_EQ(word_at(t[0].globals, 1), 2500);
   EXPECT_EQ(word_at(t[0].globals, 3), 100);
@@ -175,12 +174,13 @@ TEST_F(SongPlayerTest, TrackRowsCarryNotesAndNoValuesElsewhere) {
   play(kSong, settings());
   std::vector<FakeCall> t = ticks();
   ASSERT_EQ(t.size(), 9u);
-  t.erase(t.begin());  // the settling tick
+  t.erase(t.begin());       // the settling tick
   const uint8_t c4 = 0x51;  // octave nibble 5, semitone 1
   const uint8_t d4 = 0x53;
-  const std::vector<std::vector<uint8_t>> expected = {
-      {c4, 100, 0, 0, 255, 0}, {0, 255, 0, d4, 255, 64}, {255, 255, 0, 255, 255, 0},
-      {0, 255, 0, 0, 255, 0}};
+  const std::vector<std::vector<uint8_t>> expected = {{c4, 100, 0, 0, 255, 0},
+                                                      {0, 255, 0, d4, 255, 64},
+                                                      {255, 255, 0, 255, 255, 0},
+                                                      {0, 255, 0, 0, 255, 0}};
   for (size_t k = 0; k < t.size(); ++k) {
     EXPECT_EQ(std::vector<uint8_t>(t[k].rows, t[k].rows + 6), expected[k % 4]) << "tick " << k;
   }
@@ -242,7 +242,8 @@ pattern a
 C-4 | Mode=2
 end
 sequence a
-)", s);
+)",
+                                      s);
   EXPECT_EQ(out.size(), 5512u + 11025u);
   EXPECT_FLOAT_EQ(out.back(), 0.5f);
 }
@@ -278,7 +279,8 @@ C-4
 ---
 end
 sequence a
-)", "test", library_->layout());
+)",
+                                "test", library_->layout());
   ASSERT_TRUE(parsed) << parsed.error().text();
   Song song = parsed.value();
   std::vector<SongRow>& rows = song.patterns[0].rows;

@@ -1,11 +1,10 @@
 // The text song format: what a song reads as, and where each mistake is reported.
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
-#include "host/song_text.h"
 #include "host/real_machine.h"
+#include "host/song_text.h"
 
 namespace {
 
@@ -19,13 +18,13 @@ TEST(NoteNames, OctaveNamedOneBelowTheNibbleSoA4IsByte0x5AWithFlatsAndLowerCase)
     int byte;
     const char* shown;  // how note_name writes the byte
   };
-  const Case cases[] = {
-      {"C--1", 0x01, "C--1"}, {"C-0", 0x11, "C-0"},  {"C#4", 0x52, "C#4"}, {"A-4", 0x5A, "A-4"},
-      {"B-8", 0x9C, "B-8"},   {"Bb3", 0x4B, "A#3"},  {"bb3", 0x4B, "A#3"}, {"c#4", 0x52, "C#4"},
-      {"Db4", 0x52, "C#4"},   {"a-4", 0x5A, "A-4"},  {"Eb-1", 0x04, "D#-1"}, {"gb8", 0x97, "F#8"},
-      {"H-4", 0, nullptr},    {"E#4", 0, nullptr},   {"Cb4", 0, nullptr},  {"Fb4", 0, nullptr},
-      {"B#3", 0, nullptr},    {"BB3", 0, nullptr},   {"C-9", 0, nullptr},  {"C4", 0, nullptr},
-      {"A-44", 0, nullptr}};
+  const Case cases[] = {{"C--1", 0x01, "C--1"}, {"C-0", 0x11, "C-0"},   {"C#4", 0x52, "C#4"},
+                        {"A-4", 0x5A, "A-4"},   {"B-8", 0x9C, "B-8"},   {"Bb3", 0x4B, "A#3"},
+                        {"bb3", 0x4B, "A#3"},   {"c#4", 0x52, "C#4"},   {"Db4", 0x52, "C#4"},
+                        {"a-4", 0x5A, "A-4"},   {"Eb-1", 0x04, "D#-1"}, {"gb8", 0x97, "F#8"},
+                        {"H-4", 0, nullptr},    {"E#4", 0, nullptr},    {"Cb4", 0, nullptr},
+                        {"Fb4", 0, nullptr},    {"B#3", 0, nullptr},    {"BB3", 0, nullptr},
+                        {"C-9", 0, nullptr},    {"C4", 0, nullptr},     {"A-44", 0, nullptr}};
   for (const Case& c : cases) {
     EXPECT_EQ(note_byte_from_name(c.name), c.byte) << c.name;
     if (c.shown != nullptr) {
@@ -86,7 +85,8 @@ sequence intro
 
 TEST(SongText, PatchLineGivesItsNameAndPlaceAndIsGivenOnce) {
   const std::string rows = "pattern a\nC-4\nend\nsequence a\n";
-  auto song = parse("tempo 120\nticks-per-beat 4\ntracks 1\npatch  Warm   Saw Bass # the bass\n" + rows);
+  auto song =
+      parse("tempo 120\nticks-per-beat 4\ntracks 1\npatch  Warm   Saw Bass # the bass\n" + rows);
   ASSERT_TRUE(song) << song.error().text();
   ASSERT_TRUE(song.value().patch.has_value());
   EXPECT_EQ(song.value().patch->name, "Warm Saw Bass");
@@ -158,9 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Filter1Cut takes 30 Hz..17000 Hz (raw 0..32767), found '40000'"},
         Malformed{"TrackParameterAsGlobal", with_pattern("--- | --- | Note=5\n"), 5, 13,
                   "track parameter"},
-        Malformed{"ParameterTwiceInARow",
-                  with_pattern("--- | --- | Filter1Cut=1 Filter1Cut=2\n"), 5, 26,
-                  "Filter1Cut is given twice in this row (first at column 13)"},
+        Malformed{"ParameterTwiceInARow", with_pattern("--- | --- | Filter1Cut=1 Filter1Cut=2\n"),
+                  5, 26, "Filter1Cut is given twice in this row (first at column 13)"},
         Malformed{"ParameterTwiceInTheSetLines", kHeader + "set Osc1Mix=1\nset Osc1Mix=2\n", 5, 5,
                   "Osc1Mix is set twice (first on line 4, column 5)"},
         Malformed{"AssignmentWithoutValue", with_pattern("--- | --- | Osc1Mode\n"), 5, 13,
@@ -170,18 +169,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "opened on line 4 has no 'end'"},
         Malformed{"PatternTwice", kHeader + "pattern a\nC-4 | ---\nend\npattern a\n", 7, 9,
                   "defined twice"},
-        Malformed{"NoSequence", kHeader + "pattern a\nC-4 | ---\nend", 6, 4,
-                  "no 'sequence' line"},
+        Malformed{"NoSequence", kHeader + "pattern a\nC-4 | ---\nend", 6, 4, "no 'sequence' line"},
         Malformed{"UnknownPatternInSequence", kHeader + "pattern a\nC-4 | ---\nend\nsequence a b\n",
                   7, 12, "no pattern named 'b'"},
         Malformed{"RepeatWithoutPattern", kHeader + "sequence x2\n", 4, 10, "must follow"},
-        Malformed{"RepeatOutOfRange", kHeader + "pattern a\nC-4 | ---\nend\nsequence a x0\n", 7,
-                  12, "a repeat count x1..x9999"},
+        Malformed{"RepeatOutOfRange", kHeader + "pattern a\nC-4 | ---\nend\nsequence a x0\n", 7, 12,
+                  "a repeat count x1..x9999"},
         Malformed{"SequenceTooLong",
                   kHeader + "pattern a\nC-4 | ---\n|\nend\nsequence a x9999 a x9999\n", 8, 18,
                   "longer than 3600 seconds"},
         Malformed{"ControlCharacter", with_pattern("C-4 |\x01---\n"), 5, 6, "control character"}),
-    [](const testing::TestParamInfo<Malformed>& case_info) { return std::string(case_info.param.name); });
+    [](const testing::TestParamInfo<Malformed>& case_info) {
+      return std::string(case_info.param.name);
+    });
 
 TEST(SongText, ReportsEachProblemOfASongInItsOrderUpToTen) {
   auto song = parse(with_pattern("H-4 | ---\nC-4 v200 | ---\n--- | --- | Osc1Mix=1 Osc1Mix=2\n") +
@@ -208,7 +208,8 @@ TEST(SongText, ReportsEachProblemOfASongInItsOrderUpToTen) {
 
 TEST(SongText, AWrongPatternLineStillReadsItsRowsAsRows) {
   // Were the rows taken for header lines, each would be reported again.
-  auto song = parse(kHeader + "pattern x2\nC-4 | ---\nend\npattern a\nC-4 | ---\nend\nsequence a\n");
+  auto song =
+      parse(kHeader + "pattern x2\nC-4 | ---\nend\npattern a\nC-4 | ---\nend\nsequence a\n");
   ASSERT_FALSE(song);
   EXPECT_EQ(song.error().line, 4);
   EXPECT_TRUE(song.error().also.empty()) << song.error().also.front().text();

@@ -1,4 +1,5 @@
-// Measuring rendered sound in tests: the power at a frequency, the strongest frequency, levels and offsets.
+// Measuring rendered sound in tests: the power at a frequency, the strongest frequency, levels and
+// offsets.
 #pragma once
 
 #include <cmath>

@@ -21,7 +21,10 @@ TEST(LiveSessionRealtime, PlayingNotesControllersAndEveryParameterObtainsNoMemor
     for (int32_t param = 0; param < kGlobalParamCount; ++param) {
       const ParameterInfo& info = kParameters[param];
       const int32_t span = info.max_value - info.min_value + 1;
-      script.push_back(set_raw(at + 3, param, info.min_value + static_cast<int32_t>((i * 7919u + 13u * static_cast<uint32_t>(param)) % static_cast<uint32_t>(span))));
+      script.push_back(set_raw(
+          at + 3, param,
+          info.min_value + static_cast<int32_t>((i * 7919u + 13u * static_cast<uint32_t>(param)) %
+                                                static_cast<uint32_t>(span))));
     }
     if (i % 4 == 0) script.push_back(control(at + 4, 64, i % 8 == 0 ? 127 : 0));
     // Bends, volume and expression move the pitches and the output gain.

@@ -1,8 +1,7 @@
 // The live session: MIDI onto tracks and ticks, exactly as the machine would play the same rows.
-#include <memory>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
 
 #include "live/session_helpers.h"
 #include "params/param_index.h"
@@ -36,16 +35,18 @@ struct NoteCase {
 
 TEST(LiveSession, ANoteReachesItsTrackAtItsSampleWithTheMachinesNoteAndVelocity) {
   const NoteCase cases[] = {
-      {0, 60, 100, 0x51, 101},   {1, 69, 127, 0x5a, 128},  {126, 0, 1, 0x01, 1},
-      {127, 119, 64, 0x9c, 65},  {128, 57, 127, 0x4a, 128}, {1000, 120, 90, 0x91, 91},
+      {0, 60, 100, 0x51, 101},  {1, 69, 127, 0x5a, 128},   {126, 0, 1, 0x01, 1},
+      {127, 119, 64, 0x9c, 65}, {128, 57, 127, 0x4a, 128}, {1000, 120, 90, 0x91, 91},
       {4321, 127, 2, 0x98, 2},
   };
   for (const NoteCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "note at " << c.at << " key " << int{c.key});
     const uint32_t end = c.at + 3000;
-    const auto out = play_new(kRate, {note_on(c.at, c.key, c.velocity), note_off(end, c.key)}, 12800);
-    expect_plays_rows(out, {{c.at / 128, 0, c.note_byte, c.velocity_byte, static_cast<uint8_t>(c.at % 128)},
-                            {end / 128, 0, 255, 255, static_cast<uint8_t>(end % 128)}});
+    const auto out =
+        play_new(kRate, {note_on(c.at, c.key, c.velocity), note_off(end, c.key)}, 12800);
+    expect_plays_rows(
+        out, {{c.at / 128, 0, c.note_byte, c.velocity_byte, static_cast<uint8_t>(c.at % 128)},
+              {end / 128, 0, 255, 255, static_cast<uint8_t>(end % 128)}});
   }
 }
 
@@ -55,13 +56,15 @@ std::vector<ScriptEvent> busy_script() {
   s.push_back(control(5, 64, 127));
   for (uint32_t i = 0; i < 40; ++i) {
     const uint32_t at = 37 + i * 211;
-    s.push_back(note_on(at, static_cast<uint8_t>(40 + (i * 7) % 41), static_cast<uint8_t>(1 + i * 3)));
+    s.push_back(
+        note_on(at, static_cast<uint8_t>(40 + (i * 7) % 41), static_cast<uint8_t>(1 + i * 3)));
     s.push_back(control(at + 3, 74, static_cast<uint8_t>((i * 29) % 128)));
     s.push_back(control(at + 5, 1, static_cast<uint8_t>((i * 13) % 128)));
     if (i % 3 == 0) s.push_back(note_off(at + 90, static_cast<uint8_t>(40 + (i * 7) % 41)));
   }
   s.push_back(control(5000, 64, 0));
-  std::sort(s.begin(), s.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
+  std::sort(s.begin(), s.end(),
+            [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
   return s;
 }
 
@@ -104,8 +107,10 @@ TEST(LiveSession, ASecondEventForATrackInOneTickWaitsForTheNextTick) {
   // again in the tick of its start restarts at the start of the next.
   const auto short_note = play_new(kRate, {note_on(10, 60), note_off(50, 60)}, 2560);
   expect_plays_rows(short_note, {{0, 0, 0x51, 101, 10}, {1, 0, 255, 255, 0}});
-  const auto struck_twice = play_new(kRate, {note_on(10, 60), note_on(20, 60, 50), note_off(700, 60)}, 2560);
-  expect_plays_rows(struck_twice, {{0, 0, 0x51, 101, 10}, {1, 0, 0x51, 50, 0}, {5, 0, 255, 255, 60}});
+  const auto struck_twice =
+      play_new(kRate, {note_on(10, 60), note_on(20, 60, 50), note_off(700, 60)}, 2560);
+  expect_plays_rows(struck_twice,
+                    {{0, 0, 0x51, 101, 10}, {1, 0, 0x51, 50, 0}, {5, 0, 255, 255, 60}});
 }
 
 uint8_t note_byte(uint8_t key) { return static_cast<uint8_t>((key / 12) << 4 | (key % 12 + 1)); }
@@ -151,37 +156,47 @@ TEST(LiveSession, NotesTakeFreeTracksAndTheSeventeenthStealsTheOldest) {
 }
 
 TEST(LiveSession, TheSustainPedalHoldsNoteEndsUntilItLifts) {
-  const auto pedalled = play_new(kRate, {control(0, 64, 100), note_on(100, 60), note_off(1000, 60),
-                                         control(5000, 64, 10)}, 12800);
+  const auto pedalled = play_new(
+      kRate, {control(0, 64, 100), note_on(100, 60), note_off(1000, 60), control(5000, 64, 10)},
+      12800);
   const auto held = play_new(kRate, {note_on(100, 60), note_off(5000, 60)}, 12800);
   const auto released = play_new(kRate, {note_on(100, 60), note_off(1000, 60)}, 12800);
   EXPECT_EQ(pedalled, held);
   EXPECT_NE(pedalled, released);
   // The pedal of another channel holds nothing.
-  const auto other_channel = play_new(kRate, {control(0, 64, 127, 3), note_on(100, 60), note_off(1000, 60),
-                                              control(5000, 64, 0, 3)}, 12800);
+  const auto other_channel = play_new(
+      kRate,
+      {control(0, 64, 127, 3), note_on(100, 60), note_off(1000, 60), control(5000, 64, 0, 3)},
+      12800);
   EXPECT_EQ(other_channel, released);
   // A key struck again while the pedal holds it sounds until its next end.
-  const auto restruck = play_new(kRate, {control(0, 64, 127), note_on(100, 60), note_off(1000, 60),
-                                         note_on(2000, 60), control(3000, 64, 0), note_off(6000, 60)},
+  const auto restruck = play_new(kRate,
+                                 {control(0, 64, 127), note_on(100, 60), note_off(1000, 60),
+                                  note_on(2000, 60), control(3000, 64, 0), note_off(6000, 60)},
                                  12800);
-  expect_plays_rows(restruck, {{0, 0, 0x51, 101, 100}, {2000 / 128, 0, 0x51, 101, 2000 % 128},
+  expect_plays_rows(restruck, {{0, 0, 0x51, 101, 100},
+                               {2000 / 128, 0, 0x51, 101, 2000 % 128},
                                {6000 / 128, 0, 255, 255, 6000 % 128}});
 }
 
 TEST(LiveSession, AllNotesOffEndsTheChannelsHeldAndSustainedNotes) {
-  const auto panicked = play_new(kRate, {control(0, 64, 127), note_on(100, 60), note_on(200, 64),
-                                         note_on(300, 67, 100, 1), note_off(1000, 60),
-                                         control(3000, 123, 0)}, 12800);
-  const auto ended = play_new(kRate, {note_on(100, 60), note_on(200, 64), note_on(300, 67, 100, 1),
-                                      note_off(3000, 60), note_off(3000, 64)}, 12800);
+  const auto panicked =
+      play_new(kRate,
+               {control(0, 64, 127), note_on(100, 60), note_on(200, 64), note_on(300, 67, 100, 1),
+                note_off(1000, 60), control(3000, 123, 0)},
+               12800);
+  const auto ended = play_new(kRate,
+                              {note_on(100, 60), note_on(200, 64), note_on(300, 67, 100, 1),
+                               note_off(3000, 60), note_off(3000, 64)},
+                              12800);
   EXPECT_EQ(panicked, ended);
 }
 
 TEST(LiveSession, AllSoundOffSilencesEvenALongReleaseAtOnce) {
   for (const int32_t rate : {22050, 44100, 192000}) {
     SCOPED_TRACE(rate);
-    const std::vector<ScriptEvent> notes = {set_raw(0, kRelease, 128), note_on(100, 60), note_on(150, 67)};
+    const std::vector<ScriptEvent> notes = {set_raw(0, kRelease, 128), note_on(100, 60),
+                                            note_on(150, 67)};
     auto cut_script = notes;
     cut_script.push_back(control(2000, 120, 0));
     // A note after the cut releases as set again.
@@ -205,8 +220,8 @@ TEST(LiveSession, MappedControllersSetTheirParametersAndOthersNothing) {
     int32_t param, raw;
   };
   const Case cases[] = {
-      {74, 0, kFilter1Cut, 0},   {74, 127, kFilter1Cut, 32767}, {1, 127, kOsc1Shape, 32767},
-      {73, 0, kAttack, 0},       {72, 127, kRelease, 128},      {71, 0, kFilter1Emph, 0},
+      {74, 0, kFilter1Cut, 0}, {74, 127, kFilter1Cut, 32767}, {1, 127, kOsc1Shape, 32767},
+      {73, 0, kAttack, 0},     {72, 127, kRelease, 128},      {71, 0, kFilter1Emph, 0},
   };
   for (const Case& c : cases) {
     const uint8_t message[3] = {0xb0, c.number, c.value};
@@ -216,8 +231,8 @@ TEST(LiveSession, MappedControllersSetTheirParametersAndOthersNothing) {
   const uint8_t unmapped[3] = {0xb0, 2, 99};
   session.midi(unmapped, 3);
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
-    const bool mapped = i == kFilter1Cut || i == kOsc1Shape || i == kAttack || i == kRelease ||
-                        i == kFilter1Emph;
+    const bool mapped =
+        i == kFilter1Cut || i == kOsc1Shape || i == kAttack || i == kRelease || i == kFilter1Emph;
     if (!mapped) {
       EXPECT_EQ(session.parameter(i), defaults[static_cast<size_t>(i)]) << i;
     }
@@ -231,7 +246,8 @@ TEST(LiveSession, ParametersGoOutOnTheFirstTickAndStayWithinTheirRanges) {
   raw[kOsc1Mode] = 1;
   raw[kSustain] = 128;
   std::vector<ScriptEvent> script;
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) script.push_back(set_raw(0, i, raw[static_cast<size_t>(i)]));
+  for (int32_t i = 0; i < kGlobalParamCount; ++i)
+    script.push_back(set_raw(0, i, raw[static_cast<size_t>(i)]));
   script.push_back(note_on(300, 48));
   expect_plays_rows(play_new(kRate, script, 6400), {{2, 0, 0x41, 101, 300 - 256}}, raw);
 
@@ -260,8 +276,8 @@ TEST(LiveSession, RestartPlaysLikeANewSessionWithTheSameParameters) {
 TEST(LiveSession, MessagesItDoesNotPlayLeaveItSilent) {
   LiveSession session(kRate);
   const std::vector<std::vector<uint8_t>> messages = {
-      {0xf0, 0x7e, 0x7f}, {0x90, 60}, {0x90, 0x80, 100}, {0x90, 60, 0x90}, {0x3c, 0x40, 0x00},
-      {0xe0, 0x00, 0x40}, {0xc0, 5, 0}, {0xa0, 60, 100}, {0x80, 61, 0}, {0xff, 0xff, 0xff},
+      {0xf0, 0x7e, 0x7f}, {0x90, 60},   {0x90, 0x80, 100}, {0x90, 60, 0x90}, {0x3c, 0x40, 0x00},
+      {0xe0, 0x00, 0x40}, {0xc0, 5, 0}, {0xa0, 60, 100},   {0x80, 61, 0},    {0xff, 0xff, 0xff},
   };
   for (const auto& m : messages) session.midi(m.data(), static_cast<uint32_t>(m.size()));
   session.midi(nullptr, 3);
@@ -281,7 +297,8 @@ TEST(LiveSession, SettlingPutsEveryValueInForceBeforeTheFirstNote) {
   raw[kOsc1Mode] = 1;
   LiveSession session(kRate);
   session.set_dc_filter(false);
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) session.set_parameter(i, raw[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < kGlobalParamCount; ++i)
+    session.set_parameter(i, raw[static_cast<size_t>(i)]);
   session.settle();
   const std::vector<RowAt> rows = {{0, 0, 0x4a, 101, 3}, {20, 0, 255, 255, 0}};
   const auto out = play(session, {note_on(3, 57), note_off(20 * 128, 57)}, 12800, 64);
@@ -305,9 +322,9 @@ TEST(LiveSession, PitchBendWritesBothOscillatorPitchesBentOnItsTick) {
   RawValues raw = default_raw_values();
   raw[kOsc2Mix] = 20000;
   raw[kOsc2Pitch] = 20000;
-  std::vector<ScriptEvent> script = {set_raw(0, kOsc2Mix, 20000), set_raw(0, kOsc2Pitch, 20000),
-                                     note_on(10, 60), pitch_bend(300, 16383),
-                                     pitch_bend(1000, 8192, 3), pitch_bend(1500, 0)};
+  std::vector<ScriptEvent> script = {
+      set_raw(0, kOsc2Mix, 20000), set_raw(0, kOsc2Pitch, 20000), note_on(10, 60),
+      pitch_bend(300, 16383),      pitch_bend(1000, 8192, 3),     pitch_bend(1500, 0)};
   LiveSession session(kRate);
   session.set_dc_filter(false);
   auto out = play(session, script, 3200, 64);
@@ -315,12 +332,14 @@ TEST(LiveSession, PitchBendWritesBothOscillatorPitchesBentOnItsTick) {
   std::vector<float> more(3200);
   play_into(session, {}, more.data(), 3200, 64);
   out.insert(out.end(), more.begin(), more.end());
-  const std::vector<ValueAt> values = {
-      {2, kOsc1Pitch, osc1->bend(16384, 2).raw}, {2, kOsc2Pitch, osc2->bend(20000, 2).raw},
-      {7, kOsc1Pitch, 16384},                    {7, kOsc2Pitch, 20000},
-      {11, kOsc1Pitch, osc1->bend(16384, -2).raw}, {11, kOsc2Pitch, osc2->bend(20000, -2).raw},
-      {25, kOsc1Pitch, 0} /* an octave down: the machine's end */,
-      {25, kOsc2Pitch, osc2->bend(20000, -12).raw}};
+  const std::vector<ValueAt> values = {{2, kOsc1Pitch, osc1->bend(16384, 2).raw},
+                                       {2, kOsc2Pitch, osc2->bend(20000, 2).raw},
+                                       {7, kOsc1Pitch, 16384},
+                                       {7, kOsc2Pitch, 20000},
+                                       {11, kOsc1Pitch, osc1->bend(16384, -2).raw},
+                                       {11, kOsc2Pitch, osc2->bend(20000, -2).raw},
+                                       {25, kOsc1Pitch, 0} /* an octave down: the machine's end */,
+                                       {25, kOsc2Pitch, osc2->bend(20000, -12).raw}};
   const auto expected = render_ticks(kRate, raw, {{0, 0, 0x51, 101, 10}}, 50, values);
   size_t differ = 0;
   for (size_t t = 0; t + kLatency < out.size(); ++t) differ += out[t + kLatency] != expected[t];
@@ -337,7 +356,8 @@ TEST(LiveSession, BendsOnTheSamePitchesAsOurHostReadsFromTheMachinesTexts) {
     const auto shown = PitchScale::from_display(d, [&](int32_t v) {
       return std::string(machine->describe_value(static_cast<uint32_t>(param), v));
     });
-    const auto curve = PitchScale::from_curve(d, [&](int32_t v) { return to_physical(parameter(param), v); });
+    const auto curve =
+        PitchScale::from_curve(d, [&](int32_t v) { return to_physical(parameter(param), v); });
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(curve, nullptr);
     double worst = 0.0;
@@ -348,7 +368,9 @@ TEST(LiveSession, BendsOnTheSamePitchesAsOurHostReadsFromTheMachinesTexts) {
   }
   const PitchScale::Range small{0, 3};
   EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return -1.0 * v; }), nullptr);
-  EXPECT_EQ(PitchScale::from_curve(small, [](int32_t v) { return v == 2 ? std::nan("") : double{1.0 * v}; }), nullptr);
+  EXPECT_EQ(PitchScale::from_curve(
+                small, [](int32_t v) { return v == 2 ? std::nan("") : double{1.0 * v}; }),
+            nullptr);
 }
 
 }  // namespace

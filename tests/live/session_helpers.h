@@ -1,4 +1,5 @@
-// Test helpers: the machine driven directly one 128-sample tick per render, and a live session fed by a script.
+// Test helpers: the machine driven directly one 128-sample tick per render, and a live session fed
+// by a script.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +17,8 @@ using RawValues = std::array<int32_t, kGlobalParamCount>;
 
 inline RawValues default_raw_values() {
   RawValues raw{};
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) raw[static_cast<size_t>(i)] = kParameters[i].default_value;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i)
+    raw[static_cast<size_t>(i)] = kParameters[i].default_value;
   return raw;
 }
 
@@ -116,8 +118,9 @@ inline ScriptEvent control(uint32_t at, uint8_t number, uint8_t value, uint8_t c
 inline ScriptEvent set_raw(uint32_t at, int32_t param, int32_t raw) { return {at, {}, param, raw}; }
 // A 14-bit pitch bend, 8192 the centre.
 inline ScriptEvent pitch_bend(uint32_t at, int32_t value, uint8_t channel = 0) {
-  return {at, {static_cast<uint8_t>(0xe0 | channel), static_cast<uint8_t>(value & 0x7f),
-               static_cast<uint8_t>(value >> 7)}};
+  return {at,
+          {static_cast<uint8_t>(0xe0 | channel), static_cast<uint8_t>(value & 0x7f),
+           static_cast<uint8_t>(value >> 7)}};
 }
 
 // Feeds the script (in time order) to the session in host blocks of `block` samples,

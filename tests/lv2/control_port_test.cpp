@@ -1,9 +1,8 @@
 // The control ports' units and curves against the machine's own conversions and display texts.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 
@@ -39,9 +38,11 @@ TEST(ControlPort, EveryRawValueSurvivesTheTripThroughItsPortFloat) {
       if (back == raw) continue;
       // The pitch curve is flat at both ends: a few neighbouring raw values differ by
       // less than a float step there and cannot be told apart by any port value.
-      EXPECT_EQ(port.descriptor->unit, Unit::kSemitones) << info.name << " raw " << raw << " gave " << back;
+      EXPECT_EQ(port.descriptor->unit, Unit::kSemitones)
+          << info.name << " raw " << raw << " gave " << back;
       EXPECT_EQ(as_port_float(port, back), value) << info.name << " raw " << raw;
-      EXPECT_TRUE(raw - info.min_value < 16 || info.max_value - raw < 16) << info.name << " " << raw;
+      EXPECT_TRUE(raw - info.min_value < 16 || info.max_value - raw < 16)
+          << info.name << " " << raw;
       ++shared;
     }
     EXPECT_LE(shared, 24) << info.name;
@@ -83,11 +84,13 @@ TEST(ControlPort, ValuesBeyondTheRangeGiveItsEndsAndNanGivesTheDefault) {
 // quantity: the display gives sustain and mix levels in dB, the ports as factors.
 double displayed_quantity(int32_t param, double port) {
   switch (param) {
-    case kOsc1Sustain: case kOsc2Sustain: case kSustain:
-    case kOsc1Mix: case kOsc2Double: case kOsc2Mix:
-      return 20.0 * std::log10(port);
-    default:
-      return port;
+    case kOsc1Sustain:
+    case kOsc2Sustain:
+    case kSustain:
+    case kOsc1Mix:
+    case kOsc2Double:
+    case kOsc2Mix: return 20.0 * std::log10(port);
+    default: return port;
   }
 }
 
@@ -138,7 +141,8 @@ TEST(ControlPort, EnvelopeMillisecondsAreTheEnvelopesSegmentTimes) {
     const EnvelopeSettings settings = envelope_from_bytes(byte, 0, 0, 0, kRate);
     const double samples = port_value(port, byte) * kRate * 0.001;
     EXPECT_EQ(settings.attack_length, static_cast<int32_t>(std::ceil(samples))) << byte;
-    EXPECT_EQ(settings.attack_coef, static_cast<float>(1.0 - std::pow(4.0, -1.0 / samples))) << byte;
+    EXPECT_EQ(settings.attack_coef, static_cast<float>(1.0 - std::pow(4.0, -1.0 / samples)))
+        << byte;
   }
 }
 
@@ -210,9 +214,12 @@ TEST(ControlPort, ModePortsNameEveryValue) {
 
 TEST(ControlPort, SymbolsAreTheNamesInLowerCaseWords) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Osc1Shape", "osc1_shape"},        {"Osc2DblPitchLin", "osc2_dbl_pitch_lin"},
-      {"Filter1KeyTrack", "filter1_key_track"}, {"FilterAttack", "filter_attack"},
-      {"Attack", "attack"},               {"Osc1Mode", "osc1_mode"},
+      {"Osc1Shape", "osc1_shape"},
+      {"Osc2DblPitchLin", "osc2_dbl_pitch_lin"},
+      {"Filter1KeyTrack", "filter1_key_track"},
+      {"FilterAttack", "filter_attack"},
+      {"Attack", "attack"},
+      {"Osc1Mode", "osc1_mode"},
   };
   for (const auto& [name, symbol] : cases) EXPECT_EQ(port_symbol(name), symbol);
   EXPECT_EQ(port_label("Osc2DblPitch"), "Osc2 Dbl Pitch");

@@ -1,15 +1,15 @@
-// A small lilv host playing the bundle: ports, pitch, silence, block sizes, extremes, and our host's render.
-#include <gtest/gtest.h>
-#include <lilv/lilv.h>
-
+// A small lilv host playing the bundle: ports, pitch, silence, block sizes, extremes, and our
+// host's render.
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,8 @@
 #include "host/midi_import.h"
 #include "host/patch.h"
 #include "host/song_player.h"
-#include "urid_map.h"
+#include "host/tone_measure.h"
+#include "live/session_helpers.h"
 #include "lv2/atom/atom.h"
 #include "lv2/atom/util.h"
 #include "lv2/control_port.h"
@@ -30,8 +31,7 @@
 #include "lv2/presets/presets.h"
 #include "lv2/urid/urid.h"
 #include "params/param_index.h"
-#include "host/tone_measure.h"
-#include "live/session_helpers.h"
+#include "urid_map.h"
 
 namespace {
 
@@ -175,7 +175,8 @@ TEST(Lv2Bundle, DescribesAnInstrumentWithMidiInMonoOutAndAControlPerParameter) {
   const Node input = bundle.uri(LV2_CORE__InputPort), output = bundle.uri(LV2_CORE__OutputPort);
   const Node control = bundle.uri(LV2_CORE__ControlPort), audio = bundle.uri(LV2_CORE__AudioPort);
   const Node atom = bundle.uri(LV2_ATOM__AtomPort), midi = bundle.uri(LV2_MIDI__MidiEvent);
-  const Node integer = bundle.uri(LV2_CORE__integer), enumeration = bundle.uri(LV2_CORE__enumeration);
+  const Node integer = bundle.uri(LV2_CORE__integer),
+             enumeration = bundle.uri(LV2_CORE__enumeration);
   const Node logarithmic = bundle.uri(LV2_PORT_PROPS__logarithmic);
   const Node latency = bundle.uri(LV2_CORE__reportsLatency);
   auto port = [&](uint32_t i) { return lilv_plugin_get_port_by_index(plugin, i); };
@@ -198,7 +199,8 @@ TEST(Lv2Bundle, DescribesAnInstrumentWithMidiInMonoOutAndAControlPerParameter) {
     SCOPED_TRACE(info.name);
     EXPECT_TRUE(lilv_port_is_a(plugin, port(index), input.get()));
     EXPECT_TRUE(lilv_port_is_a(plugin, port(index), control.get()));
-    EXPECT_EQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port(index))), port_symbol(info.name));
+    EXPECT_EQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port(index))),
+              port_symbol(info.name));
     EXPECT_EQ(defaults[index], static_cast<float>(port_value(cp, info.default_value)));
     EXPECT_EQ(minimum[index], static_cast<float>(port_value(cp, info.min_value)));
     EXPECT_EQ(maximum[index], static_cast<float>(port_value(cp, info.max_value)));
@@ -206,9 +208,11 @@ TEST(Lv2Bundle, DescribesAnInstrumentWithMidiInMonoOutAndAControlPerParameter) {
     const bool choice = cp.descriptor->unit == Unit::kChoice;
     EXPECT_EQ(lilv_port_has_property(plugin, port(index), enumeration.get()), choice);
     EXPECT_EQ(lilv_port_has_property(plugin, port(index), integer.get()), choice);
-    EXPECT_EQ(lilv_port_has_property(plugin, port(index), logarithmic.get()), cp.descriptor->logarithmic);
+    EXPECT_EQ(lilv_port_has_property(plugin, port(index), logarithmic.get()),
+              cp.descriptor->logarithmic);
     LilvScalePoints* points = lilv_port_get_scale_points(plugin, port(index));
-    EXPECT_EQ(points != nullptr ? lilv_scale_points_size(points) : 0u, cp.descriptor->choices.size());
+    EXPECT_EQ(points != nullptr ? lilv_scale_points_size(points) : 0u,
+              cp.descriptor->choices.size());
     LILV_FOREACH(scale_points, it, points) {
       const LilvScalePoint* point = lilv_scale_points_get(points, it);
       const int value = lilv_node_as_int(lilv_scale_point_get_value(point));
@@ -295,7 +299,8 @@ std::vector<ScriptEvent> chords() {
     s.push_back(control(at + 400, 1, static_cast<uint8_t>((i * 11) % 128)));
     if (i % 3 == 2) s.push_back(note_off(at + 2500, key));
   }
-  std::sort(s.begin(), s.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
+  std::sort(s.begin(), s.end(),
+            [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
   return s;
 }
 
@@ -374,15 +379,22 @@ TEST_P(Lv2AtRate, RendersWhatOurHostRendersForTheSameMidiAndParameters) {
   auto script = chords();
   for (ScriptEvent& e : script) e.at += LiveSession::kTickSamples;
   // Two notes in one tick of one track, a held key struck again, a key above B-8.
-  for (const ScriptEvent& e : {note_on(30010, 60), note_off(30040, 60), note_on(30100, 64),
-                               note_on(30120, 64, 30), note_on(30300, 124), note_off(33000, 124),
-                               note_off(33000, 64)}) {
+  for (const ScriptEvent& e :
+       {note_on(30010, 60), note_off(30040, 60), note_on(30100, 64), note_on(30120, 64, 30),
+        note_on(30300, 124), note_off(33000, 124), note_off(33000, 64)}) {
     script.push_back(e);
   }
-  const std::vector<ParameterChange> patch = {
-      {kOsc1Mode, 1}, {kOsc2Mix, 21000}, {kOsc2Shape, 9000}, {kOsc2Double, 12000},
-      {kOsc2DblPitchLin, 17000}, {kFilter1Emph, 20000}, {kFilter1Mode, 2}, {kRelease, 40},
-      {kFilter1Envelope, 30000}, {kFilterDecay, 70}, {kOsc2Pitch, 20000}};
+  const std::vector<ParameterChange> patch = {{kOsc1Mode, 1},
+                                              {kOsc2Mix, 21000},
+                                              {kOsc2Shape, 9000},
+                                              {kOsc2Double, 12000},
+                                              {kOsc2DblPitchLin, 17000},
+                                              {kFilter1Emph, 20000},
+                                              {kFilter1Mode, 2},
+                                              {kRelease, 40},
+                                              {kFilter1Envelope, 30000},
+                                              {kFilterDecay, 70},
+                                              {kOsc2Pitch, 20000}};
   constexpr uint64_t kSamples = 40960;
   const auto ours = render_in_our_host(rate, script, patch, kSamples);
   ASSERT_EQ(ours.size(), kSamples);
@@ -404,27 +416,32 @@ TEST(Lv2Extremes, EveryControlAtItsMinimumAndMaximumStaysFinite) {
   std::vector<float> minimum(kPortCount), maximum(kPortCount), defaults(kPortCount);
   lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
   const std::vector<ScriptEvent> script = {note_on(10, 24, 127), note_on(20, 60, 64),
-                                           note_on(30, 96, 1), note_on(40, 119, 127),
-                                           note_off(6000, 60), note_off(6000, 119)};
+                                           note_on(30, 96, 1),   note_on(40, 119, 127),
+                                           note_off(6000, 60),   note_off(6000, 119)};
   auto check = [&](const char* what, auto&& set) {
     Player player(48000);
     ASSERT_TRUE(player.ok());
     set(player);
     const auto out = player.play(script, 12000, 512);
-    const bool finite = std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); });
+    const bool finite =
+        std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); });
     EXPECT_TRUE(finite) << what;
   };
   for (int32_t param = 0; param < kGlobalParamCount; ++param) {
     const uint32_t index = kFirstControlPort + static_cast<uint32_t>(param);
     const std::string name = kParameters[param].name;
-    check((name + " at its minimum").c_str(), [&](Player& p) { p.set_control(param, minimum[index]); });
-    check((name + " at its maximum").c_str(), [&](Player& p) { p.set_control(param, maximum[index]); });
+    check((name + " at its minimum").c_str(),
+          [&](Player& p) { p.set_control(param, minimum[index]); });
+    check((name + " at its maximum").c_str(),
+          [&](Player& p) { p.set_control(param, maximum[index]); });
   }
   check("every control at its minimum", [&](Player& p) {
-    for (int32_t i = 0; i < kGlobalParamCount; ++i) p.set_control(i, minimum[kFirstControlPort + static_cast<uint32_t>(i)]);
+    for (int32_t i = 0; i < kGlobalParamCount; ++i)
+      p.set_control(i, minimum[kFirstControlPort + static_cast<uint32_t>(i)]);
   });
   check("every control at its maximum", [&](Player& p) {
-    for (int32_t i = 0; i < kGlobalParamCount; ++i) p.set_control(i, maximum[kFirstControlPort + static_cast<uint32_t>(i)]);
+    for (int32_t i = 0; i < kGlobalParamCount; ++i)
+      p.set_control(i, maximum[kFirstControlPort + static_cast<uint32_t>(i)]);
   });
 }
 
@@ -434,15 +451,16 @@ TEST(Lv2Rates, AnySampleRateAHostChoosesPlays) {
     ASSERT_TRUE(player.ok()) << rate;
     const auto out = player.play({note_on(5, 57), note_off(3000, 57)}, 8000, 1024);
     EXPECT_FALSE(all_zero(out, 0, out.size())) << rate;
-    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); })) << rate;
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }))
+        << rate;
   }
 }
 
 TEST(Lv2Activation, ANoteRightAfterActivationSoundsLikeTheSameNoteASecondLater) {
   // Ports away from their defaults, set before activation as a host restores a session.
   const std::vector<ParameterChange> patch = {
-      {kOsc1Mix, 20000}, {kFilter1Cut, 12000}, {kFilter1Emph, 14000}, {kSustain, 90},
-      {kOsc1Shape, 9000}, {kOsc1Width, 3000}, {kOsc2Mix, 8000}, {kOsc2Pitch, 24576}};
+      {kOsc1Mix, 20000},  {kFilter1Cut, 12000}, {kFilter1Emph, 14000}, {kSustain, 90},
+      {kOsc1Shape, 9000}, {kOsc1Width, 3000},   {kOsc2Mix, 8000},      {kOsc2Pitch, 24576}};
   constexpr uint32_t kRate = 48000;
   Player player(kRate, patch);
   ASSERT_TRUE(player.ok());
@@ -464,21 +482,26 @@ TEST(Lv2PitchBend, BendsBothOscillatorsByTheBendRangePort) {
     float range;
     double hz;  // A-4 (439.995 Hz) bent
   };
-  const Case cases[] = {{8192, 2, 439.995}, {16383, 2, 493.878}, {0, 2, 391.991},
-                        {16383, 7, 659.248}, {4096, 4, 391.991}};
+  const Case cases[] = {{8192, 2, 439.995},
+                        {16383, 2, 493.878},
+                        {0, 2, 391.991},
+                        {16383, 7, 659.248},
+                        {4096, 4, 391.991}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "bend " << c.bend << " of " << c.range);
     Player player(kRate, {{kSustain, 127}});
     ASSERT_TRUE(player.ok());
     player.set_bend_range(c.range);
     const auto out = player.play({pitch_bend(0, c.bend), note_on(10, 69)}, 2 * kRate, 512);
-    EXPECT_NEAR(strongest_frequency(out, kRate / 4, 2 * kRate, c.hz - 10, c.hz + 10, kRate), c.hz, 0.03);
+    EXPECT_NEAR(strongest_frequency(out, kRate / 4, 2 * kRate, c.hz - 10, c.hz + 10, kRate), c.hz,
+                0.03);
   }
 }
 
 TEST(Lv2Output, PulseChordHasNoDcUnlessTheSwitchIsOff) {
   constexpr uint32_t kRate = 44100;
-  const std::vector<ScriptEvent> chord = {note_on(0, 57), note_on(0, 60), note_on(0, 64), note_on(0, 45)};
+  const std::vector<ScriptEvent> chord = {note_on(0, 57), note_on(0, 60), note_on(0, 64),
+                                          note_on(0, 45)};
   std::vector<double> offsets;
   for (const bool filter : {true, false}) {
     Player player(kRate, {{kOsc1Mode, 1}, {kSustain, 100}});
@@ -503,7 +526,8 @@ TEST(Lv2Output, HalfVolumeLowersTheLevelByTwelveDecibelsAndExpressionMultiplies)
   const double full = level({});
   // (64 / 127)^2 is -11.905 dB.
   EXPECT_NEAR(20 * std::log10(level({control(0, 7, 64)}) / full), -11.905, 0.01);
-  EXPECT_NEAR(20 * std::log10(level({control(0, 7, 64), control(0, 11, 64, 5)}) / full), -23.81, 0.01);
+  EXPECT_NEAR(20 * std::log10(level({control(0, 7, 64), control(0, 11, 64, 5)}) / full), -23.81,
+              0.01);
   EXPECT_EQ(level({control(0, 7, 0)}), 0.0);
 }
 
@@ -530,7 +554,9 @@ std::map<std::string, Patch> factory_patches() {
   return patches;
 }
 
-std::string node_text(const LilvNode* node) { return node != nullptr ? lilv_node_as_string(node) : ""; }
+std::string node_text(const LilvNode* node) {
+  return node != nullptr ? lilv_node_as_string(node) : "";
+}
 
 // The one value of a resource's property, as text ("" when it has none).
 std::string property(const LilvNode* subject, const char* predicate) {
@@ -579,7 +605,8 @@ TEST(Lv2Presets, EveryFactoryPatchIsAPresetWhoseValuesLilvAppliesToThePorts) {
       std::map<uint32_t, int32_t> raw;
       int wrong_type = 0;
     } applied{&param_of_symbol, urids.map(LV2_ATOM__Float), {}, 0};
-    LilvState* state = lilv_state_new_from_world(Bundle::get().world(), urids.map_feature(), preset);
+    LilvState* state =
+        lilv_state_new_from_world(Bundle::get().world(), urids.map_feature(), preset);
     ASSERT_NE(state, nullptr);
     lilv_state_emit_port_values(
         state,
@@ -590,14 +617,15 @@ TEST(Lv2Presets, EveryFactoryPatchIsAPresetWhoseValuesLilvAppliesToThePorts) {
             ++a.wrong_type;
             return;
           }
-          a.raw[param->second] =
-              raw_value(control_port(static_cast<int32_t>(param->second)), *static_cast<const float*>(value));
+          a.raw[param->second] = raw_value(control_port(static_cast<int32_t>(param->second)),
+                                           *static_cast<const float*>(value));
         },
         &applied);
     lilv_state_free(state);
     EXPECT_EQ(applied.wrong_type, 0);
     std::map<uint32_t, int32_t> expected;
-    for (const ParameterChange& c : patch.values) expected[static_cast<uint32_t>(c.param)] = c.value;
+    for (const ParameterChange& c : patch.values)
+      expected[static_cast<uint32_t>(c.param)] = c.value;
     EXPECT_EQ(applied.raw, expected);
   }
   lilv_nodes_free(presets);

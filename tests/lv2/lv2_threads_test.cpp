@@ -1,10 +1,9 @@
 // Two instances of the LV2 plug-in rendering at once on two threads, as hosts with
 // parallel processing run them; loaded from the bundle's binary through its descriptor.
-#include <gtest/gtest.h>
-#include <dlfcn.h>
-
 #include <array>
 #include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,7 +64,8 @@ class Instance {
     sequence->body.pad = 0;
     uint32_t size = sizeof(LV2_Atom_Sequence_Body);
     if (note_on) {
-      auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(&sequence->body) + size);
+      auto* event =
+          reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(&sequence->body) + size);
       event->time.frames = 0;
       event->body.type = midi_event_;
       event->body.size = 3;
@@ -105,7 +105,8 @@ TEST(Lv2Threads, TwoInstancesAtTwoRatesRenderAtOnce) {
   second.join();
   for (size_t i = 0; i < kRates.size(); ++i) {
     const auto rate = static_cast<int32_t>(kRates[i]);
-    EXPECT_NEAR(measured_frequency(heard[i], static_cast<size_t>(rate / 2), rate), 440.0, 440.0 * 0.0005)
+    EXPECT_NEAR(measured_frequency(heard[i], static_cast<size_t>(rate / 2), rate), 440.0,
+                440.0 * 0.0005)
         << rate;
   }
 }

@@ -7,13 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "maths/maths.h"
 
@@ -150,13 +149,25 @@ std::vector<RangeCase> range_cases() {
       // The pitch curve's cosine, t = 2 pi (x - 0.5) for every pitch word.
       {"cos_of_the_pitch_curve", kCos, kCosl, -kPi, kPi, pitch_angles()},
       // The table builder's phase turns, 0 to 1.3 pi, and the FFT's quarter-cycle cosines.
-      {"cos_of_the_phase_turns", kCos, kCosl, 0.0, 1.3 * kPi,
+      {"cos_of_the_phase_turns",
+       kCos,
+       kCosl,
+       0.0,
+       1.3 * kPi,
        {kPi / 4.0, kPi / 2.0, kPi, 1.3 * kPi}},
       {"cos_of_the_fft_twiddles", kCos, kCosl, 0.0, kPi / 2.0, decoded(64, 256.0, 2.0 * kPi)},
-      {"sin_of_the_phase_turns", kSin, kSinl, 0.0, 1.3 * kPi,
+      {"sin_of_the_phase_turns",
+       kSin,
+       kSinl,
+       0.0,
+       1.3 * kPi,
        {kPi / 4.0, kPi / 2.0, kPi, 1.3 * kPi}},
       // The filter's pre-warp tan(pi f), f from 0.0001 up to the 0.45 ceiling.
-      {"tan_of_the_cutoff", kTan, kTanl, kPi * 0.0001, kPi * 0.45,
+      {"tan_of_the_cutoff",
+       kTan,
+       kTanl,
+       kPi * 0.0001,
+       kPi * 0.45,
        {kPi * 0.0001, kPi / 4.0, kPi * 0.45, kPi * (19000.0 / 48000.0)}},
   };
 }
@@ -171,8 +182,7 @@ class LongDoubleReference : public ::testing::Test {
   }
 };
 
-class WithinOneUlp : public LongDoubleReference,
-                     public ::testing::WithParamInterface<RangeCase> {};
+class WithinOneUlp : public LongDoubleReference, public ::testing::WithParamInterface<RangeCase> {};
 class WithinOneUlpPow : public LongDoubleReference {};
 
 TEST_P(WithinOneUlp, OverTheRangeTheEngineUses) {

@@ -7,11 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "maths/exponential.h"
 #include "maths/maths.h"
@@ -131,7 +130,8 @@ TEST(LaneContract, SinAndCosGiveTheBitsOfSinAndOfCos) {
   int mismatches = 0;
   for (size_t i = 0; i + 1 < x.size(); ++i) {
     const auto got = maths::generic::sin_and_cos(Lanes{x[i], x[i + 1]});
-    const bool same = same_bits(got.sin.first, maths::sin(x[i])) && same_bits(got.cos.first, maths::cos(x[i])) &&
+    const bool same = same_bits(got.sin.first, maths::sin(x[i])) &&
+                      same_bits(got.cos.first, maths::cos(x[i])) &&
                       same_bits(got.sin.second, maths::sin(x[i + 1])) &&
                       same_bits(got.cos.second, maths::cos(x[i + 1]));
     if (!same && ++mismatches <= 5) ADD_FAILURE() << "sin_and_cos at " << x[i] << ", " << x[i + 1];
@@ -186,8 +186,8 @@ TEST(LaneContract, PowGivesTheBitsOfTheDoubleFunctionInBothLanes) {
   for (size_t i = 0; i + 1 < bases.size(); ++i) {
     for (size_t j = i % 9; j < exponents.size(); j += 997) {
       const size_t next = (j + 1) % exponents.size();
-      const Lanes got = maths::generic::pow(Lanes{bases[i], bases[i + 1]},
-                                            Lanes{exponents[j], exponents[next]});
+      const Lanes got =
+          maths::generic::pow(Lanes{bases[i], bases[i + 1]}, Lanes{exponents[j], exponents[next]});
       if (!same_bits(got.first, maths::pow(bases[i], exponents[j])) ||
           !same_bits(got.second, maths::pow(bases[i + 1], exponents[next]))) {
         if (++mismatches <= 5) {
@@ -203,8 +203,9 @@ TEST(LaneContract, PowGivesTheBitsOfTheDoubleFunctionInBothLanes) {
 // The double helpers against their stated meaning, where the lane type's versions
 // cannot tell: ties, signs and the ends of the ranges.
 TEST(LaneContract, DoubleHelpersMeanWhatTheContractSays) {
-  const double ties[][2] = {{0.5, 0.0}, {1.5, 2.0}, {2.5, 2.0}, {-2.5, -2.0}, {-3.5, -4.0},
-                            {0x1p51 - 0.5, 0x1p51}, {-0.25, 0.0}, {1e15 + 0.5, 1e15}};
+  const double ties[][2] = {{0.5, 0.0},   {1.5, 2.0},        {2.5, 2.0},
+                            {-2.5, -2.0}, {-3.5, -4.0},      {0x1p51 - 0.5, 0x1p51},
+                            {-0.25, 0.0}, {1e15 + 0.5, 1e15}};
   for (const auto& t : ties) {
     EXPECT_TRUE(same_bits(maths::round_to_integral(t[0]), t[1])) << t[0];
   }
@@ -212,9 +213,12 @@ TEST(LaneContract, DoubleHelpersMeanWhatTheContractSays) {
     EXPECT_EQ(maths::scale_by_power_of_two(1.25, k), std::ldexp(1.25, k)) << k;
     EXPECT_EQ(maths::scale_by_power_of_two(-0.75, k), std::ldexp(-0.75, k)) << k;
   }
-  const double splits[] = {std::sqrt(0.5), std::nextafter(std::sqrt(0.5), 0.0),
-                           std::sqrt(2.0), std::nextafter(std::sqrt(2.0), 0.0),
-                           std::numeric_limits<double>::min(), std::numeric_limits<double>::max()};
+  const double splits[] = {std::sqrt(0.5),
+                           std::nextafter(std::sqrt(0.5), 0.0),
+                           std::sqrt(2.0),
+                           std::nextafter(std::sqrt(2.0), 0.0),
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::max()};
   for (const double x : splits) {
     double m = 0.0;
     double e = 0.0;

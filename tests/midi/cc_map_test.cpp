@@ -1,6 +1,5 @@
 // The default controller map on whatever parameters a machine has.
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string_view>
 

@@ -16,15 +16,15 @@ TEST(NoteAllocator, FreeTracksAreTakenInOrderBeforeAnyIsStolen) {
 
 TEST(NoteAllocator, WithNoFreeTrackTheOldestNoteIsStolenAndForgotten) {
   NoteAllocator a(2);
-  a.note_on(60);                   // track 0, oldest
-  a.note_on(64);                   // track 1
-  a.note_on(60 + 128);             // the same key on another channel is another note
-  EXPECT_EQ(a.track_of(60), -1);   // stolen from track 0
+  a.note_on(60);                  // track 0, oldest
+  a.note_on(64);                  // track 1
+  a.note_on(60 + 128);            // the same key on another channel is another note
+  EXPECT_EQ(a.track_of(60), -1);  // stolen from track 0
   EXPECT_EQ(a.track_of(188), 0);
-  EXPECT_EQ(a.note_off(60), -1);   // its note-off finds nothing to end
+  EXPECT_EQ(a.note_off(60), -1);  // its note-off finds nothing to end
   const auto next = a.note_on(67);
   EXPECT_TRUE(next.stolen);
-  EXPECT_EQ(next.track, 1);        // 64 is now the oldest
+  EXPECT_EQ(next.track, 1);  // 64 is now the oldest
 }
 
 TEST(NoteAllocator, TheTrackReleasedLongestAgoIsReusedFirst) {

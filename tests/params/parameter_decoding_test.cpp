@@ -1,9 +1,8 @@
 // tick's walk over the global block: each value lands in its own field through its curve.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,44 +26,67 @@ std::vector<Field> bank_fields() {
   for (const auto& [prefix, record] : oscillators) {
     const std::string p = prefix;
     fields.push_back({p + "mode", [r = record](const SettingsBank& b) { return (b.*r).mode; }});
-    fields.push_back({p + "changed", [r = record](const SettingsBank& b) { return (b.*r).changed; }});
+    fields.push_back(
+        {p + "changed", [r = record](const SettingsBank& b) { return (b.*r).changed; }});
     const std::pair<const char*, SmoothedInt OscillatorSettings::*> ints[] = {
-        {"shape", &OscillatorSettings::shape}, {"strength", &OscillatorSettings::strength},
-        {"width", &OscillatorSettings::width}, {"shift", &OscillatorSettings::shift}};
+        {"shape", &OscillatorSettings::shape},
+        {"strength", &OscillatorSettings::strength},
+        {"width", &OscillatorSettings::width},
+        {"shift", &OscillatorSettings::shift}};
     for (const auto& [name, field] : ints) {
-      fields.push_back({p + name, [r = record, f = field](const SettingsBank& b) { return ((b.*r).*f).target; }});
-      fields.push_back({p + name + ".current",
-                        [r = record, f = field](const SettingsBank& b) { return ((b.*r).*f).current; }});
+      fields.push_back({p + name, [r = record, f = field](const SettingsBank& b) {
+                          return ((b.*r).*f).target;
+                        }});
+      fields.push_back({p + name + ".current", [r = record, f = field](const SettingsBank& b) {
+                          return ((b.*r).*f).current;
+                        }});
     }
     const std::pair<const char*, SmoothedValue OscillatorSettings::*> values[] = {
-        {"pitch", &OscillatorSettings::pitch}, {"double_level", &OscillatorSettings::double_level},
+        {"pitch", &OscillatorSettings::pitch},
+        {"double_level", &OscillatorSettings::double_level},
         {"double_pitch", &OscillatorSettings::double_pitch},
-        {"double_pitch_lin", &OscillatorSettings::double_pitch_lin}, {"mix", &OscillatorSettings::mix}};
+        {"double_pitch_lin", &OscillatorSettings::double_pitch_lin},
+        {"mix", &OscillatorSettings::mix}};
     for (const auto& [name, field] : values) {
-      fields.push_back({p + name, [r = record, f = field](const SettingsBank& b) { return ((b.*r).*f).target; }});
-      fields.push_back({p + name + ".current",
-                        [r = record, f = field](const SettingsBank& b) { return ((b.*r).*f).current; }});
+      fields.push_back({p + name, [r = record, f = field](const SettingsBank& b) {
+                          return ((b.*r).*f).target;
+                        }});
+      fields.push_back({p + name + ".current", [r = record, f = field](const SettingsBank& b) {
+                          return ((b.*r).*f).current;
+                        }});
     }
   }
   const std::pair<const char*, SmoothedValue FilterSettings::*> filter[] = {
-      {"cutoff", &FilterSettings::cutoff}, {"emphasis", &FilterSettings::emphasis},
-      {"env_amount", &FilterSettings::env_amount}, {"key_track", &FilterSettings::key_track}};
+      {"cutoff", &FilterSettings::cutoff},
+      {"emphasis", &FilterSettings::emphasis},
+      {"env_amount", &FilterSettings::env_amount},
+      {"key_track", &FilterSettings::key_track}};
   for (const auto& [name, field] : filter) {
     const std::string n = std::string("filter.") + name;
-    fields.push_back({n, [f = field](const SettingsBank& b) { return (b.filter_settings.*f).target; }});
-    fields.push_back({n + ".current", [f = field](const SettingsBank& b) { return (b.filter_settings.*f).current; }});
+    fields.push_back(
+        {n, [f = field](const SettingsBank& b) { return (b.filter_settings.*f).target; }});
+    fields.push_back({n + ".current", [f = field](const SettingsBank& b) {
+                        return (b.filter_settings.*f).current;
+                      }});
   }
   fields.push_back({"filter.mode", [](const SettingsBank& b) { return b.filter_settings.mode; }});
   const std::pair<const char*, EnvelopeSettings SettingsBank::*> envelopes[] = {
-      {"amp_env.", &SettingsBank::amp_env_settings}, {"osc1_env.", &SettingsBank::osc1_env_settings},
-      {"osc2_env.", &SettingsBank::osc2_env_settings}, {"filter_env.", &SettingsBank::filter_env_settings}};
+      {"amp_env.", &SettingsBank::amp_env_settings},
+      {"osc1_env.", &SettingsBank::osc1_env_settings},
+      {"osc2_env.", &SettingsBank::osc2_env_settings},
+      {"filter_env.", &SettingsBank::filter_env_settings}};
   for (const auto& [prefix, record] : envelopes) {
     const std::string p = prefix;
-    fields.push_back({p + "attack_coef", [r = record](const SettingsBank& b) { return (b.*r).attack_coef; }});
-    fields.push_back({p + "attack_length", [r = record](const SettingsBank& b) { return (b.*r).attack_length; }});
-    fields.push_back({p + "decay_coef", [r = record](const SettingsBank& b) { return (b.*r).decay_coef; }});
-    fields.push_back({p + "sustain", [r = record](const SettingsBank& b) { return (b.*r).sustain; }});
-    fields.push_back({p + "release_coef", [r = record](const SettingsBank& b) { return (b.*r).release_coef; }});
+    fields.push_back(
+        {p + "attack_coef", [r = record](const SettingsBank& b) { return (b.*r).attack_coef; }});
+    fields.push_back({p + "attack_length",
+                      [r = record](const SettingsBank& b) { return (b.*r).attack_length; }});
+    fields.push_back(
+        {p + "decay_coef", [r = record](const SettingsBank& b) { return (b.*r).decay_coef; }});
+    fields.push_back(
+        {p + "sustain", [r = record](const SettingsBank& b) { return (b.*r).sustain; }});
+    fields.push_back(
+        {p + "release_coef", [r = record](const SettingsBank& b) { return (b.*r).release_coef; }});
   }
   return fields;
 }
@@ -127,7 +149,8 @@ TEST(GlobalBlockDecoding, NoValueKeepsItsFieldWhileTheOthersApply) {
     block.decode_into(bank);
     for (const Field& field : bank_fields()) {
       const SettingsBank& expected = own.count(field.name) != 0 ? all_first : all_second;
-      EXPECT_EQ(field.read(bank), field.read(expected)) << parameter(index).name << ": " << field.name;
+      EXPECT_EQ(field.read(bank), field.read(expected))
+          << parameter(index).name << ": " << field.name;
     }
   }
 }
@@ -233,7 +256,11 @@ constexpr TimeCase kTimes[] = {
 TEST(EnvelopeByteDecoding, TimeBytesGiveLengthsAndCoefficients) {
   for (const TimeCase& c : kTimes) {
     SettingsBank bank;
-    GlobalBlock().set(kAttack, c.byte).set(kDecay, c.byte).set(kRelease, c.byte).decode_into(bank, kRate);
+    GlobalBlock()
+        .set(kAttack, c.byte)
+        .set(kDecay, c.byte)
+        .set(kRelease, c.byte)
+        .decode_into(bank, kRate);
     const EnvelopeSettings& s = bank.amp_env_settings;
     EXPECT_EQ(s.attack_length, c.attack_length) << c.byte;
     EXPECT_NEAR(s.attack_coef, c.coefficient, c.coefficient * 5e-6) << c.byte;
@@ -246,7 +273,8 @@ TEST(EnvelopeByteDecoding, LengthsScaleWithTheSampleRate) {
   SettingsBank slow, fast;
   GlobalBlock().set(kOsc2Attack, 64).decode_into(slow, 22050.0);
   GlobalBlock().set(kOsc2Attack, 64).decode_into(fast, 88200.0);
-  EXPECT_NEAR(fast.osc2_env_settings.attack_length, 4.0 * slow.osc2_env_settings.attack_length, 4.0);
+  EXPECT_NEAR(fast.osc2_env_settings.attack_length, 4.0 * slow.osc2_env_settings.attack_length,
+              4.0);
 }
 
 TEST(EnvelopeByteDecoding, SustainIsTheByteOver127) {

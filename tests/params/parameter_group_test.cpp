@@ -1,7 +1,6 @@
 // Each global parameter's group is the section of the voice whose settings it moves.
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "params/parameter_group.h"
@@ -10,10 +9,16 @@
 namespace {
 
 std::vector<double> fields(const OscillatorSettings& s) {
-  return {static_cast<double>(s.mode), static_cast<double>(s.shape.target),
-          static_cast<double>(s.strength.target), static_cast<double>(s.width.target),
-          static_cast<double>(s.shift.target), s.pitch.target, s.double_level.target,
-          s.double_pitch.target, s.double_pitch_lin.target, s.mix.target};
+  return {static_cast<double>(s.mode),
+          static_cast<double>(s.shape.target),
+          static_cast<double>(s.strength.target),
+          static_cast<double>(s.width.target),
+          static_cast<double>(s.shift.target),
+          s.pitch.target,
+          s.double_level.target,
+          s.double_pitch.target,
+          s.double_pitch_lin.target,
+          s.mix.target};
 }
 
 std::vector<double> fields(const EnvelopeSettings& s) {
@@ -28,9 +33,10 @@ std::vector<double> fields(const FilterSettings& s) {
 
 // The settings of each group, in the order of ParamGroup.
 std::array<std::vector<double>, 7> groups_of(const SettingsBank& bank) {
-  return {fields(bank.osc1_settings), fields(bank.osc1_env_settings), fields(bank.osc2_settings),
-          fields(bank.osc2_env_settings), fields(bank.filter_settings),
-          fields(bank.filter_env_settings), fields(bank.amp_env_settings)};
+  return {fields(bank.osc1_settings),   fields(bank.osc1_env_settings),
+          fields(bank.osc2_settings),   fields(bank.osc2_env_settings),
+          fields(bank.filter_settings), fields(bank.filter_env_settings),
+          fields(bank.amp_env_settings)};
 }
 
 TEST(ParameterGroup, IsTheSectionWhoseSettingsTheParameterMoves) {
@@ -52,8 +58,8 @@ TEST(ParameterGroup, IsTheSectionWhoseSettingsTheParameterMoves) {
 }
 
 TEST(ParameterGroup, TrackRowAndOutOfRangeIndexesAreTheTrack) {
-  for (const int32_t index : {-1, static_cast<int32_t>(kNote), static_cast<int32_t>(kDelay),
-                              kParamCount}) {
+  for (const int32_t index :
+       {-1, static_cast<int32_t>(kNote), static_cast<int32_t>(kDelay), kParamCount}) {
     EXPECT_EQ(parameter_group(index), ParamGroup::kTrack) << index;
   }
   EXPECT_STREQ(group_name(parameter_group(kOsc2Mix)), "Oscillator 2");

@@ -1,8 +1,7 @@
 // The parameters' physical units: finding them, converting both ways, naming choices.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "params/parameters.h"
@@ -64,16 +63,20 @@ TEST_P(WrittenValue, ComesToTheNearestRawValue) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, WrittenValue,
-    testing::Values(Written{"Filter1Cut", 1200.0, "Hz", 19066}, Written{"Osc2Pitch", 7.0, "st", 25449},
-                    Written{"Osc2Pitch", -12.0, "st", 0}, Written{"Attack", 15.0, "ms", 51},
-                    Written{"Osc1Mix", -6.0206, "dB", 16384}, Written{"Osc1Mix", 0.0, "dB", 32767},
-                    Written{"Osc1Shift", 3.0, "harmonic", 4369}, Written{"Osc2DblPitchLin", -20.0, "Hz", 0},
-                    Written{"Filter1Envelope", 1.0, "", 20480}, Written{"Osc1Width", 0.25, "", 8192}),
-    [](const testing::TestParamInfo<Written>& param) {
-      return std::string(param.param.name) + "_" + std::to_string(param.index);
-    });
+INSTANTIATE_TEST_SUITE_P(Units, WrittenValue,
+                         testing::Values(Written{"Filter1Cut", 1200.0, "Hz", 19066},
+                                         Written{"Osc2Pitch", 7.0, "st", 25449},
+                                         Written{"Osc2Pitch", -12.0, "st", 0},
+                                         Written{"Attack", 15.0, "ms", 51},
+                                         Written{"Osc1Mix", -6.0206, "dB", 16384},
+                                         Written{"Osc1Mix", 0.0, "dB", 32767},
+                                         Written{"Osc1Shift", 3.0, "harmonic", 4369},
+                                         Written{"Osc2DblPitchLin", -20.0, "Hz", 0},
+                                         Written{"Filter1Envelope", 1.0, "", 20480},
+                                         Written{"Osc1Width", 0.25, "", 8192}),
+                         [](const testing::TestParamInfo<Written>& param) {
+                           return std::string(param.param.name) + "_" + std::to_string(param.index);
+                         });
 
 TEST(PhysicalValue, EveryRawValueComesBackFromItsPhysicalValue) {
   for (int32_t index = 0; index < kGlobalParamCount; ++index) {
@@ -99,13 +102,20 @@ TEST(PhysicalValue, ValuesBeyondTheRangeSayWhichEnd) {
     int32_t raw;
     Fit fit;
   } cases[] = {
-      {"Filter1Cut", 29.0, 0, Fit::kBelow},         {"Filter1Cut", 17000.01, 32767, Fit::kWithin},
-      {"Filter1Cut", 18000.0, 32767, Fit::kAbove},  {"Attack", 0.0, 0, Fit::kBelow},
-      {"Attack", -3.0, 0, Fit::kBelow},             {"Attack", 40000.0, 128, Fit::kAbove},
-      {"Osc2Pitch", 12.5, 32768, Fit::kAbove},      {"Osc2Pitch", -13.0, 0, Fit::kBelow},
-      {"Osc1Mix", 1.5, 32767, Fit::kAbove},         {"Osc1Mix", 0.0, 0, Fit::kWithin},
-      {"Osc1Mix", -0.01, 0, Fit::kBelow},           {"Osc1Mode", 1.0, 1, Fit::kWithin},
-      {"Osc1Mode", 3.0, 1, Fit::kAbove},            {"Sustain", NAN, 50, Fit::kNotANumber},
+      {"Filter1Cut", 29.0, 0, Fit::kBelow},
+      {"Filter1Cut", 17000.01, 32767, Fit::kWithin},
+      {"Filter1Cut", 18000.0, 32767, Fit::kAbove},
+      {"Attack", 0.0, 0, Fit::kBelow},
+      {"Attack", -3.0, 0, Fit::kBelow},
+      {"Attack", 40000.0, 128, Fit::kAbove},
+      {"Osc2Pitch", 12.5, 32768, Fit::kAbove},
+      {"Osc2Pitch", -13.0, 0, Fit::kBelow},
+      {"Osc1Mix", 1.5, 32767, Fit::kAbove},
+      {"Osc1Mix", 0.0, 0, Fit::kWithin},
+      {"Osc1Mix", -0.01, 0, Fit::kBelow},
+      {"Osc1Mode", 1.0, 1, Fit::kWithin},
+      {"Osc1Mode", 3.0, 1, Fit::kAbove},
+      {"Sustain", NAN, 50, Fit::kNotANumber},
   };
   for (const auto& c : cases) {
     const RawConversion conversion = to_raw(*find_parameter(c.name), c.physical);
@@ -128,8 +138,10 @@ TEST(Choices, NamesAndValuesGoBothWays) {
     const char* param;
     const char* name;
     int32_t value;
-  } cases[] = {{"Osc1Mode", "Ramp", 0},        {"Osc2Mode", "Pulse", 1},
-               {"Filter1Mode", "Lowpass", 0},  {"Filter1Mode", "Bandpass", 1},
+  } cases[] = {{"Osc1Mode", "Ramp", 0},
+               {"Osc2Mode", "Pulse", 1},
+               {"Filter1Mode", "Lowpass", 0},
+               {"Filter1Mode", "Bandpass", 1},
                {"Filter1Mode", "Highpass", 2}};
   for (const auto& c : cases) {
     const Parameter& p = *find_parameter(c.param);
@@ -150,7 +162,7 @@ TEST(PhysicalValue, DisplayTextsShowThePhysicalValueWhereTheyShareAUnit) {
   const struct {
     const char* name;
     int32_t raw;
-  } cases[] = {{"Osc1Pitch", 25449}, {"Osc2DblPitchLin", 100}, {"Release", 77},
+  } cases[] = {{"Osc1Pitch", 25449}, {"Osc2DblPitchLin", 100},  {"Release", 77},
                {"Osc1Shift", 12345}, {"Filter1KeyTrack", 3000}, {"FilterSustain", 90}};
   for (const auto& c : cases) {
     const Parameter& p = *find_parameter(c.name);

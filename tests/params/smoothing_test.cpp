@@ -1,7 +1,6 @@
 // Glide rules of the smoothed settings and the pitch curve.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "params/oscillator_settings.h"
 #include "params/smoothed.h"

@@ -1,7 +1,6 @@
 // The output high-pass: its response at the corner, in the bass and in the treble.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
 
@@ -16,7 +15,8 @@ double gain_at(double frequency, double rate) {
   const size_t settle = static_cast<size_t>(rate);  // the transient dies in well under a second
   std::vector<float> x(settle + 20 * period);
   for (size_t i = 0; i < x.size(); ++i) {
-    x[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+    x[i] = static_cast<float>(
+        std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
   }
   filter.process(x.data(), x.size());
   double in = 0.0, out = 0.0;
@@ -34,12 +34,16 @@ TEST(DcBlocker, IsThreeDecibelsDownAtFiveHertzAndFlatThroughTheAudioBand) {
   };
   // A first-order high-pass: |H| = f / sqrt(f^2 + 5^2), unity at the Nyquist frequency.
   const Case cases[] = {
-      {5.0, 44100, std::sqrt(0.5), 0.002}, {20.0, 44100, 20 / std::sqrt(425.0), 0.002},
-      {40.0, 48000, 40 / std::sqrt(1625.0), 0.002}, {1000.0, 44100, 1.0, 0.0005},
-      {10000.0, 96000, 1.0, 0.0005}, {5.0, 8000, std::sqrt(0.5), 0.002},
+      {5.0, 44100, std::sqrt(0.5), 0.002},
+      {20.0, 44100, 20 / std::sqrt(425.0), 0.002},
+      {40.0, 48000, 40 / std::sqrt(1625.0), 0.002},
+      {1000.0, 44100, 1.0, 0.0005},
+      {10000.0, 96000, 1.0, 0.0005},
+      {5.0, 8000, std::sqrt(0.5), 0.002},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(gain_at(c.frequency, c.rate), c.gain, c.tolerance) << c.frequency << " Hz at " << c.rate;
+    EXPECT_NEAR(gain_at(c.frequency, c.rate), c.gain, c.tolerance)
+        << c.frequency << " Hz at " << c.rate;
   }
 }
 

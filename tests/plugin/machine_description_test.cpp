@@ -1,12 +1,11 @@
 // The description records exactly as the host reads them, byte by byte.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "plugin/entry_points.h"
-#include "plugin/parameter_table.h"
 #include "plugin/expected_parameters.h"
+#include "plugin/parameter_table.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // What creation and destroy obtain and release, counted by the counting heap.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "plugin/entry_points.h"

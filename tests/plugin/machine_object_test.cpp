@@ -1,7 +1,6 @@
 // Header references, what a new instance plays, commands and the track count of an instance.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

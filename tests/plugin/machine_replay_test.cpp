@@ -1,11 +1,10 @@
 // Replays the machine fuzz target's seed corpus and past findings, and checks its checks.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -33,7 +32,8 @@ std::vector<fs::path> inputs_in(const char* folder) {
 
 std::string replay(const fs::path& file, SessionScope scope = SessionScope::kFull) {
   std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
   return play_machine_session(bytes.data(), bytes.size(), scope);
 }
 
@@ -47,7 +47,8 @@ TEST(MachineReplay, SeedSessionsKeepEveryPromiseInBothScopes) {
 }
 
 TEST(MachineReplay, FixedFindingsStayFixed) {
-  for (const auto& file : inputs_in("regressions/machine")) EXPECT_EQ(replay(file), "") << file.filename();
+  for (const auto& file : inputs_in("regressions/machine"))
+    EXPECT_EQ(replay(file), "") << file.filename();
 }
 
 struct BlockCase {
@@ -64,8 +65,8 @@ class RenderedBlockCheck : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(RenderedBlockCheck, FlagsExactlyTheBrokenBlocks) {
   const BlockCase& c = GetParam();
-  const std::string fault = check_rendered_block(c.samples.data(), static_cast<int32_t>(c.samples.size()),
-                                                 c.answer, 1000.0);
+  const std::string fault = check_rendered_block(
+      c.samples.data(), static_cast<int32_t>(c.samples.size()), c.answer, 1000.0);
   EXPECT_EQ(!fault.empty(), c.faulty) << fault;
 }
 

@@ -1,7 +1,6 @@
 // The machine as the host drives it: initialise, tick, render and stop.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 
 #include "params/param_index.h"
@@ -65,7 +64,8 @@ TEST(MachineTick, BlockOfNoValuesChangesNothing) {
   const SettingsBank before = driver.view().settings();
   driver.tick();  // every field holds its no-value now
   const SettingsBank& after = driver.view().settings();
-  EXPECT_EQ(std::memcmp(&before.amp_env_settings, &after.amp_env_settings, sizeof(EnvelopeSettings)), 0);
+  EXPECT_EQ(
+      std::memcmp(&before.amp_env_settings, &after.amp_env_settings, sizeof(EnvelopeSettings)), 0);
   EXPECT_EQ(before.filter_settings.cutoff.target, after.filter_settings.cutoff.target);
   EXPECT_EQ(before.osc1_settings.mix.target, after.osc1_settings.mix.target);
   EXPECT_EQ(before.osc2_settings.shape.target, after.osc2_settings.shape.target);
@@ -87,11 +87,12 @@ TEST_P(MachineTickWords, StoreTheirScaledTarget) {
   driver.set(static_cast<int32_t>(GetParam().index), GetParam().word);
   driver.tick();
   const SettingsBank& s = driver.view().settings();
-  const double targets[] = {s.osc1_settings.pitch.target, s.osc1_settings.mix.target,
-                            s.osc2_settings.pitch.target, s.osc2_settings.double_level.target,
-                            s.osc2_settings.double_pitch.target,
-                            s.osc2_settings.double_pitch_lin.target, s.osc2_settings.mix.target};
-  const uint32_t indexes[] = {kOsc1Pitch, kOsc1Mix, kOsc2Pitch, kOsc2Double,
+  const double targets[] = {
+      s.osc1_settings.pitch.target,        s.osc1_settings.mix.target,
+      s.osc2_settings.pitch.target,        s.osc2_settings.double_level.target,
+      s.osc2_settings.double_pitch.target, s.osc2_settings.double_pitch_lin.target,
+      s.osc2_settings.mix.target};
+  const uint32_t indexes[] = {kOsc1Pitch,    kOsc1Mix,         kOsc2Pitch, kOsc2Double,
                               kOsc2DblPitch, kOsc2DblPitchLin, kOsc2Mix};
   for (size_t i = 0; i < 7; ++i) {
     if (indexes[i] == GetParam().index) {
@@ -125,7 +126,7 @@ TEST(MachineTick, ModeFlippedAndBackBetweenRendersIsBuiltOnceWithTheModeInForce)
   driver.render(out, 32);
   const WaveTable* rebuilt = driver.view().settings().osc1_settings.table;
   ASSERT_NE(rebuilt, nullptr);
-  EXPECT_NE(rebuilt, before);  // rebuilt once ...
+  EXPECT_NE(rebuilt, before);                // rebuilt once ...
   EXPECT_TRUE(same_cycles(*rebuilt, ramp));  // ... with mode 0 again
   EXPECT_TRUE(driver.view().rebuild_queue().empty());
   EXPECT_EQ(driver.view().settings().osc1_settings.mode, 0);
@@ -215,7 +216,8 @@ TEST(MachineRender, TwoTracksSumToEachAlone) {
   size_t mismatches = 0;
   for (size_t i = 0; i < both.size(); ++i) mismatches += both[i] != one[i] + two[i];
   EXPECT_EQ(mismatches, 0u);
-  EXPECT_NE(std::count(two.begin(), two.end(), 0.0f), 0);  // track 2 starts late: a silent first voice
+  EXPECT_NE(std::count(two.begin(), two.end(), 0.0f),
+            0);  // track 2 starts late: a silent first voice
 }
 
 TEST(MachineRender, VoiceSoundingOnlyInTheLastChunkAnswersTrueWithZerosBefore) {
@@ -249,7 +251,8 @@ TEST(MachineEndToEnd, InstancesAtTwoSampleRatesBothPlayA440) {
   }
   for (auto [driver, rate] : {std::pair{&slow, 44100}, std::pair{&fast, 96000}}) {
     const std::vector<float> audio = driver->render_samples(rate);
-    EXPECT_NEAR(measured_frequency(audio, static_cast<size_t>(rate / 10), rate), 440.0, 440.0 * 0.0005)
+    EXPECT_NEAR(measured_frequency(audio, static_cast<size_t>(rate / 10), rate), 440.0,
+                440.0 * 0.0005)
         << rate;
   }
 }

@@ -12,7 +12,9 @@ class MachineTestView {
 
   SettingsBank& settings() const { return machine_.settings_; }
   Voice& voice(int32_t track) const { return *machine_.voices_[static_cast<std::size_t>(track)]; }
-  bool has_voice(int32_t track) const { return machine_.voices_[static_cast<std::size_t>(track)] != nullptr; }
+  bool has_voice(int32_t track) const {
+    return machine_.voices_[static_cast<std::size_t>(track)] != nullptr;
+  }
   int32_t track_count() const { return machine_.track_count_; }
   const TableStore& table_store() const { return machine_.table_store_; }
   const RebuildQueue& rebuild_queue() const { return machine_.rebuild_.queue(); }

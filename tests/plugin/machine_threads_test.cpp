@@ -1,7 +1,6 @@
 // Two machines rendering at once on two threads, as a host with parallel processing runs them.
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -30,7 +29,8 @@ TEST(MachineThreads, TwoMachinesAtTwoRatesRenderAtOnce) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (size_t t = 0; t < kRates.size(); ++t) EXPECT_NEAR(heard[t], 440.0, 440.0 * 0.0005) << kRates[t];
+  for (size_t t = 0; t < kRates.size(); ++t)
+    EXPECT_NEAR(heard[t], 440.0, 440.0 * 0.0005) << kRates[t];
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // What the audio path obtains from the heap after initialise, counted by the counting heap.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "params/param_index.h"
@@ -15,11 +14,11 @@ namespace {
 // One session of host calls after initialise; each flag adds a kind of change to every tick.
 struct Session {
   const char* name;
-  bool shape_glides;     // new shape, strength, width and shift targets on both oscillators
-  bool mode_changes;     // both oscillators switch between ramp and pulse
-  bool stops;            // stop every fifth tick, then notes again
-  bool reinitialise;     // an initialise with glides still waiting, every eighth tick
-  bool expects_builds;   // whether the session changes any table at all
+  bool shape_glides;    // new shape, strength, width and shift targets on both oscillators
+  bool mode_changes;    // both oscillators switch between ramp and pulse
+  bool stops;           // stop every fifth tick, then notes again
+  bool reinitialise;    // an initialise with glides still waiting, every eighth tick
+  bool expects_builds;  // whether the session changes any table at all
 };
 
 // Host block sizes, short and long, inside and across the 32-sample chunks.
@@ -71,9 +70,10 @@ TEST_P(RealtimeSafety, AudioPathObtainsAndFreesOnlyTheBlocksOfTableBuilds) {
     }
     if (session.shape_glides) {
       const int32_t shape = (t * 7919) % 32768;
-      for (const uint32_t index : {kOsc1Shape, kOsc1Strength, kOsc1Width, kOsc1Shift,
-                                   kOsc2Shape, kOsc2Strength, kOsc2Width, kOsc2Shift}) {
-        driver.set(static_cast<int32_t>(index), (shape + static_cast<int32_t>(index) * 4099) % 32768);
+      for (const uint32_t index : {kOsc1Shape, kOsc1Strength, kOsc1Width, kOsc1Shift, kOsc2Shape,
+                                   kOsc2Strength, kOsc2Width, kOsc2Shift}) {
+        driver.set(static_cast<int32_t>(index),
+                   (shape + static_cast<int32_t>(index) * 4099) % 32768);
       }
     }
     if (session.mode_changes) {

@@ -1,10 +1,9 @@
 // The render pass with the voices' envelopes and filters in lanes against each voice alone.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,9 +20,9 @@ using lane_test::bits;
 using lane_test::Random;
 
 // Render lengths that, with the calls' own random ones, end a call on every chunk length.
-constexpr int32_t kCounts[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
-                               18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 64,
-                               70, 128, 256, 0, 300};
+constexpr int32_t kCounts[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  12, 13,
+                               14, 15, 16, 17, 18, 19, 20, 21, 22, 23,  24,  25, 26,
+                               27, 28, 29, 30, 31, 32, 33, 64, 70, 128, 256, 0,  300};
 
 // A value for a global parameter: anywhere in its range, or one of its ends or default.
 int32_t any_value(Random& rng, const ParameterInfo& info) {
@@ -56,7 +55,8 @@ struct Heard {
 void add_state(const Voice& voice, std::vector<uint64_t>& states) {
   const MultimodeFilter::State f = voice.filter().state();
   states.insert(states.end(), {bits(f.prev_input), bits(f.band), bits(f.low)});
-  for (const Envelope* env : {&voice.amp_env(), &voice.osc1_env(), &voice.osc2_env(), &voice.filter_env()}) {
+  for (const Envelope* env :
+       {&voice.amp_env(), &voice.osc1_env(), &voice.osc2_env(), &voice.filter_env()}) {
     states.push_back(uint64_t{bits(env->value())} << 32 | static_cast<uint32_t>(env->stage()));
   }
   for (const OscillatorPair* pair : {&voice.osc1(), &voice.osc2()}) {
@@ -103,10 +103,22 @@ Heard play_session(uint64_t seed, const RenderPath& path, int32_t ticks) {
     // Now and then a scene the random values seldom reach.
     switch (rng.below(12)) {
       case 0: driver.set(kFilter1Emph, 32767); break;  // self-oscillation
-      case 1: driver.set(kOsc1Mix, 0); driver.set(kOsc2Mix, 0); break;
-      case 2: driver.set(kSustain, 0); driver.set(kDecay, 0); break;  // the voices fall silent
-      case 3: driver.set(kOsc1Mode, t % 2); driver.set(kOsc2Mode, 1 - t % 2); break;
-      case 4: driver.set(kAttack, 0); driver.set(kRelease, 0); break;
+      case 1:
+        driver.set(kOsc1Mix, 0);
+        driver.set(kOsc2Mix, 0);
+        break;
+      case 2:
+        driver.set(kSustain, 0);
+        driver.set(kDecay, 0);
+        break;  // the voices fall silent
+      case 3:
+        driver.set(kOsc1Mode, t % 2);
+        driver.set(kOsc2Mode, 1 - t % 2);
+        break;
+      case 4:
+        driver.set(kAttack, 0);
+        driver.set(kRelease, 0);
+        break;
       default: break;
     }
     for (int32_t track = 0; track < kMaxTracks; ++track) {
@@ -129,7 +141,8 @@ Heard play_session(uint64_t seed, const RenderPath& path, int32_t ticks) {
       heard.samples.insert(heard.samples.end(), out.begin(), out.begin() + count);
       heard.answers.push_back(answer ? 1 : 0);
       (answer ? heard.sounding_calls : heard.silent_calls) += 1;
-      for (int32_t track = 0; track < kMaxTracks; ++track) add_state(view.voice(track), heard.states);
+      for (int32_t track = 0; track < kMaxTracks; ++track)
+        add_state(view.voice(track), heard.states);
     }
   }
   return heard;
@@ -234,8 +247,9 @@ TEST_P(VoiceLanesMutant, OneWrongLaneIsCaught) {
   const Mutant& mutant = GetParam();
   std::string difference;
   for (uint64_t seed = 0; seed < kSessions && difference.empty(); ++seed) {
-    difference = first_difference(play_session(seed, {true, SimdLevel::kScalar, &mutant.kernels}, kTicks),
-                                  play_session(seed, kAlone, kTicks), !mutant.audible);
+    difference =
+        first_difference(play_session(seed, {true, SimdLevel::kScalar, &mutant.kernels}, kTicks),
+                         play_session(seed, kAlone, kTicks), !mutant.audible);
   }
   EXPECT_NE(difference, "");
 }
@@ -243,10 +257,19 @@ TEST_P(VoiceLanesMutant, OneWrongLaneIsCaught) {
 INSTANTIATE_TEST_SUITE_P(
     Kernels, VoiceLanesMutant,
     testing::Values(
-        Mutant{"ReciprocalDivision", {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan, &best_oscillator}, false},
-        Mutant{"FilterState", {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan, &best_oscillator}, false},
-        Mutant{"EnvelopeValue", {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan, &best_oscillator}, true},
-        Mutant{"Coefficient", {&best_filter, &best_envelope, &best_exp, &tan_with_a_wrong_lane, &best_oscillator}, false}),
+        Mutant{
+            "ReciprocalDivision",
+            {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan, &best_oscillator},
+            false},
+        Mutant{"FilterState",
+               {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan, &best_oscillator},
+               false},
+        Mutant{"EnvelopeValue",
+               {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan, &best_oscillator},
+               true},
+        Mutant{"Coefficient",
+               {&best_filter, &best_envelope, &best_exp, &tan_with_a_wrong_lane, &best_oscillator},
+               false}),
     [](const testing::TestParamInfo<Mutant>& mutant) { return std::string(mutant.param.name); });
 
 }  // namespace

@@ -103,7 +103,9 @@ struct Minute {
   double nanoseconds = 0.0;
   long long samples = 0;
   long long voice_samples = 0;
-  double per_sample() const { return samples > 0 ? nanoseconds / static_cast<double>(samples) : 0.0; }
+  double per_sample() const {
+    return samples > 0 ? nanoseconds / static_cast<double>(samples) : 0.0;
+  }
   double per_voice_sample() const {
     return voice_samples > 0 ? nanoseconds / static_cast<double>(voice_samples) : 0.0;
   }
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
   machine->timing = &timing;
   machine->set_track_count(kMaxTracks);
   machine->initialise(0);
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) write_global(*machine, i, kParameters[i].default_value);
+  for (int32_t i = 0; i < kGlobalParamCount; ++i)
+    write_global(*machine, i, kParameters[i].default_value);
   std::vector<float> out(kLargestBlock);
 
   const long long total = static_cast<long long>(options.seconds * options.sample_rate);
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
   std::vector<Minute> minutes(static_cast<std::size_t>(minute_count));
   const long long heap_start = heap_counts.live_bytes;
   const long long blocks_start = heap_counts.live_blocks;
-  long long non_finite = 0, subnormal = 0, store_overflows = 0, queue_overflows = 0, beyond_clamp = 0;
+  long long non_finite = 0, subnormal = 0, store_overflows = 0, queue_overflows = 0,
+            beyond_clamp = 0;
   int32_t most_tables = 0, most_waiting = 0;
   float peak = 0.0f;
   long long done = 0, ticks = 0, sounding_blocks = 0;
@@ -156,7 +160,8 @@ int main(int argc, char** argv) {
   const auto run_start = Clock::now();
 
   while (done < total) {
-    if (dice.chance(2)) timing.samples_per_tick = dice.between(options.sample_rate / 40, options.sample_rate / 2);
+    if (dice.chance(2))
+      timing.samples_per_tick = dice.between(options.sample_rate / 40, options.sample_rate / 2);
     machine->tick();
     ++ticks;
     write_tick(*machine, dice);  // the next tick's values, written between ticks as the host does
@@ -170,8 +175,10 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       const bool sounded = machine->render(out.data(), block, 0);
       const auto stop = Clock::now();
-      Minute& minute = minutes[static_cast<std::size_t>(std::min(done / minute_samples, minute_count - 1))];
-      minute.nanoseconds += static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count());
+      Minute& minute =
+          minutes[static_cast<std::size_t>(std::min(done / minute_samples, minute_count - 1))];
+      minute.nanoseconds += static_cast<double>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count());
       minute.samples += block;
       minute.voice_samples += static_cast<long long>(block) * sounding_voices(inside);
       if (sounded) ++sounding_blocks;
@@ -208,8 +215,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(options.seed), done, ticks);
   std::printf("wall time        %.1f s (%.0fx real time)\n", wall,
               static_cast<double>(done) / options.sample_rate / wall);
-  std::printf("heap in use      start %lld bytes in %lld blocks, end %lld bytes in %lld blocks, peak %lld bytes\n",
-              heap_start, blocks_start, heap_end, blocks_end, heap_counts.peak_bytes);
+  std::printf(
+      "heap in use      start %lld bytes in %lld blocks, end %lld bytes in %lld blocks, peak %lld "
+      "bytes\n",
+      heap_start, blocks_start, heap_end, blocks_end, heap_counts.peak_bytes);
   std::printf("table store      at most %d blocks (bound %d), %lld calls above it\n", most_tables,
               kTableStoreBound, store_overflows);
   std::printf("rebuild queue    at most %d entries (bound %d), %lld calls above it\n", most_waiting,
@@ -232,8 +241,8 @@ int main(int argc, char** argv) {
   std::printf("                 fastest minute %.2f ns, slowest minute %.2f ns, over %zu minutes\n",
               fastest, slowest, minutes.size());
 
-  const bool failed = non_finite != 0 || subnormal != 0 || store_overflows != 0 || queue_overflows != 0 ||
-                      heap_end != heap_start || blocks_end != blocks_start;
+  const bool failed = non_finite != 0 || subnormal != 0 || store_overflows != 0 ||
+                      queue_overflows != 0 || heap_end != heap_start || blocks_end != blocks_start;
   std::printf("%s\n", failed ? "SOAK FAILED" : "soak passed");
   return failed ? 1 : 0;
 }

@@ -67,7 +67,9 @@ std::size_t width(std::align_val_t alignment) { return static_cast<std::size_t>(
 void* operator new(std::size_t size) { return obtain_or_throw(size, kDefaultAlignment); }
 void* operator new[](std::size_t size) { return obtain_or_throw(size, kDefaultAlignment); }
 void* operator new(std::size_t size, std::align_val_t a) { return obtain_or_throw(size, width(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return obtain_or_throw(size, width(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return obtain_or_throw(size, width(a));
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return obtain(size, kDefaultAlignment);
 }

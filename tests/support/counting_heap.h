@@ -7,15 +7,15 @@
 struct HeapCounts {
   static constexpr long kReleaseLog = 256;
 
-  long live_blocks = 0;       // obtained and not yet released
+  long live_blocks = 0;  // obtained and not yet released
   long long live_bytes = 0;
-  long long peak_bytes = 0;   // the most live bytes so far
-  long fail_after = -1;       // allocations to grant before the next one fails; -1 never
+  long long peak_bytes = 0;  // the most live bytes so far
+  long fail_after = -1;      // allocations to grant before the next one fails; -1 never
 
   // Kept only while watching, from zero at start_watching().
   bool watching = false;
   long allocations = 0;
-  long table_blocks = 0;            // allocations of one wave table's size
+  long table_blocks = 0;             // allocations of one wave table's size
   std::size_t first_other_size = 0;  // the first allocation of any other size
   long releases = 0;
   void* released[kReleaseLog] = {};  // the first blocks released

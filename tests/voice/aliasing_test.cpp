@@ -15,9 +15,9 @@ namespace {
 using voice_test::kPi;
 using voice_test::kSampleRate;
 
-constexpr size_t kLength = 65536;   // samples analysed, a power of two
+constexpr size_t kLength = 65536;     // samples analysed, a power of two
 constexpr double kBandTop = 15000.0;  // Hz: the band in which aliases are counted
-constexpr int kLobeBins = 8;        // bins either side of a harmonic counted as the harmonic
+constexpr int kLobeBins = 8;          // bins either side of a harmonic counted as the harmonic
 
 void fft(std::vector<std::complex<double>>& a) {
   const size_t n = a.size();
@@ -48,8 +48,8 @@ double alias_figure(const std::vector<float>& signal, double f0) {
   std::vector<std::complex<double>> a(kLength);
   for (size_t i = 0; i < kLength; ++i) {
     const double x = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(kLength);
-    const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) -
-                     0.01168 * std::cos(3 * x);
+    const double w =
+        0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     a[i] = w * signal[i];
   }
   fft(a);
@@ -58,7 +58,8 @@ double alias_figure(const std::vector<float>& signal, double f0) {
   double alias = 0.0;
   for (size_t b = 0; static_cast<double>(b) * bin_hz < kBandTop; ++b) {
     const double f = static_cast<double>(b) * bin_hz;
-    const double nearest = std::round(f / f0) * f0;  // includes DC, which a truncating output carries
+    const double nearest =
+        std::round(f / f0) * f0;  // includes DC, which a truncating output carries
     const double power = std::norm(a[b]);
     if (std::fabs(f - nearest) <= kLobeBins * bin_hz) {
       harmonic += power;

@@ -9,7 +9,8 @@
 namespace voice_test {
 
 // bytes: attack, decay, sustain, release; 255 leaves its field as it is.
-inline void apply_envelope_bytes(EnvelopeSettings& s, const uint8_t (&bytes)[4], double sample_rate) {
+inline void apply_envelope_bytes(EnvelopeSettings& s, const uint8_t (&bytes)[4],
+                                 double sample_rate) {
   constexpr uint8_t kNoValue = 255;
   if (bytes[0] != kNoValue) set_attack(s, segment_samples(bytes[0], sample_rate));
   if (bytes[1] != kNoValue) set_decay(s, segment_samples(bytes[1], sample_rate));

@@ -98,7 +98,8 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
     for (int32_t e = 0; e < active; ++e) {
       const auto ei = static_cast<size_t>(e);
       std::ostringstream where;
-      where << "block " << block << " envelope " << e << " of " << active << " count " << count << ": ";
+      where << "block " << block << " envelope " << e << " of " << active << " count " << count
+            << ": ";
       if (got_answer[ei] != want_answer[ei]) return where.str() + "answers differ";
       for (int32_t i = 0; i < 32; ++i) {
         const auto ii = static_cast<size_t>(i);
@@ -107,15 +108,17 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
           return where.str();
         }
       }
-      if (own[ei]->stage() != reference[ei]->stage() || own[ei]->attack_left() != reference[ei]->attack_left() ||
+      if (own[ei]->stage() != reference[ei]->stage() ||
+          own[ei]->attack_left() != reference[ei]->attack_left() ||
           bits(own[ei]->value()) != bits(reference[ei]->value())) {
-        where << "state " << own[ei]->stage() << " " << own[ei]->attack_left() << " " << own[ei]->value()
-              << " against " << reference[ei]->stage() << " " << reference[ei]->attack_left() << " "
-              << reference[ei]->value();
+        where << "state " << own[ei]->stage() << " " << own[ei]->attack_left() << " "
+              << own[ei]->value() << " against " << reference[ei]->stage() << " "
+              << reference[ei]->attack_left() << " " << reference[ei]->value();
         return where.str();
       }
       seen.finished += want_answer[ei] ? 0 : 1;
-      seen.held_still += count > 1 && want[ei][static_cast<size_t>(count - 1)] == want[ei][static_cast<size_t>(count - 2)];
+      seen.held_still += count > 1 && want[ei][static_cast<size_t>(count - 1)] ==
+                                          want[ei][static_cast<size_t>(count - 2)];
     }
   }
   return "";
@@ -154,8 +157,8 @@ TEST_P(EnvelopeLanesTest, SettingsOutsideTheLanesRangeKeepTheirOwnRender) {
     float decay_coef;
     bool in_lanes;
   };
-  const Case cases[] = {{0.5f, 0.25f, true},   {0.25f, 1.0f, true},   {-0.0f, 0.5f, true},
-                        {-0.5f, 0.25f, false}, {0.5f, 1.5f, false},   {0.5f, -0.25f, false},
+  const Case cases[] = {{0.5f, 0.25f, true},   {0.25f, 1.0f, true}, {-0.0f, 0.5f, true},
+                        {-0.5f, 0.25f, false}, {0.5f, 1.5f, false}, {0.5f, -0.25f, false},
                         {kNaNf, 0.25f, false}, {0.5f, kNaNf, false}};
   for (const Case& c : cases) {
     EnvelopeSettings s;
@@ -178,10 +181,12 @@ TEST_P(EnvelopeLanesTest, SettingsOutsideTheLanesRangeKeepTheirOwnRender) {
     if (!taken) env.render_block(block.data(), 32);
     lanes.render();
     twin.render_block(want.data(), 32);
-    for (size_t i = 0; i < 32; ++i) EXPECT_EQ(bits(block[i]), bits(want[i])) << c.sustain << " " << i;
+    for (size_t i = 0; i < 32; ++i)
+      EXPECT_EQ(bits(block[i]), bits(want[i])) << c.sustain << " " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EnvelopeLanesTest, testing::ValuesIn(lane_test::kLevels), lane_test::level_name);
+INSTANTIATE_TEST_SUITE_P(Levels, EnvelopeLanesTest, testing::ValuesIn(lane_test::kLevels),
+                         lane_test::level_name);
 
 }  // namespace

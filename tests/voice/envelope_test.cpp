@@ -48,7 +48,8 @@ TEST_F(EnvelopeTest, AttackEndsAfterItsLengthAndDecayFollowsInTheSameBlock) {
   EXPECT_EQ(env_.stage(), Envelope::kDecay);
   for (int i = 5; i < 8; ++i) {
     const double v = buf_[static_cast<size_t>(i - 1)];
-    EXPECT_NEAR(buf_[static_cast<size_t>(i)], v + (settings_.sustain - v) * settings_.decay_coef, 1e-7);
+    EXPECT_NEAR(buf_[static_cast<size_t>(i)], v + (settings_.sustain - v) * settings_.decay_coef,
+                1e-7);
   }
   EXPECT_TRUE(std::isnan(buf_[8]));
 }
@@ -152,7 +153,8 @@ TEST_F(EnvelopeTest, StartDuringReleaseResumesFromThePresentValue) {
   env_.start();
   EXPECT_TRUE(render(1));
   EXPECT_EQ(env_.stage(), Envelope::kAttack);
-  EXPECT_EQ(buf_[0], static_cast<float>(v + (1.0 - v) * static_cast<double>(settings_.attack_coef)));
+  EXPECT_EQ(buf_[0],
+            static_cast<float>(v + (1.0 - v) * static_cast<double>(settings_.attack_coef)));
 }
 
 TEST_F(EnvelopeTest, ReleaseDuringAttackFallsFromTheValueReached) {
@@ -173,7 +175,8 @@ struct SustainCase {
 
 // Sustain 0 decays until the envelope finishes; sustain 128 settles just above 1.
 TEST_F(EnvelopeTest, DecayApproachesTheSustainLevel) {
-  const SustainCase cases[] = {{0, true, 0.0}, {128, false, 128.0 / 127.0}, {64, false, 64.0 / 127.0}};
+  const SustainCase cases[] = {
+      {0, true, 0.0}, {128, false, 128.0 / 127.0}, {64, false, 64.0 / 127.0}};
   for (const SustainCase& c : cases) {
     const EnvelopeSettings s = envelope_from_bytes(0, 0, c.byte, 0, kSampleRate);
     Envelope env(s);

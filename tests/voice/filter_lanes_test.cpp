@@ -39,12 +39,13 @@ void fill_signal(Random& rng, float* block, int32_t count) {
       case 2: x = static_cast<float>(amplitude * std::sin(phase + step * i)); break;
       case 3: {
         const float huge[] = {1e30f, -3e38f, std::numeric_limits<float>::max(), kInf, -kInf, 1e12f};
-        x = rng.chance(30) ? huge[rng.below(6)] : static_cast<float>(rng.uniform(-32768.0, 32768.0));
+        x = rng.chance(30) ? huge[rng.below(6)]
+                           : static_cast<float>(rng.uniform(-32768.0, 32768.0));
         break;
       }
       case 4: x = rng.chance(10) ? kNaN : static_cast<float>(rng.uniform(-32768.0, 32768.0)); break;
       case 5: x = static_cast<float>(rng.uniform(-1e-40, 1e-40)); break;  // subnormal floats
-      case 6: x = i == 0 ? 32767.0f : 0.0f; break;                         // a kick to ring on
+      case 6: x = i == 0 ? 32767.0f : 0.0f; break;                        // a kick to ring on
       case 7: x = static_cast<float>(amplitude); break;
       default: break;
     }
@@ -55,7 +56,8 @@ void fill_signal(Random& rng, float* block, int32_t count) {
 // Settings as the machine's smoothing leaves them, and their extremes: self-oscillation,
 // cutoffs under the floor and over every ceiling, every mode and values that are none.
 void vary_settings(Random& rng, FilterSettings& s) {
-  const double cutoffs[] = {0.5, rng.uniform(0.0, 0.5), 1e-7, 30.0 / 44100.0, rng.uniform(0.0, 0.02)};
+  const double cutoffs[] = {0.5, rng.uniform(0.0, 0.5), 1e-7, 30.0 / 44100.0,
+                            rng.uniform(0.0, 0.02)};
   const double emphases[] = {1.414, -0.045, rng.uniform(-0.045, 1.414), 0.0, 0.125};
   const int32_t modes[] = {0, 1, 2, 0, 1, 2, 3, -1};
   s.cutoff.current = cutoffs[rng.below(5)];
@@ -108,7 +110,8 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
     const int32_t count = 1 + (chunk * 7) % 32;
     const int32_t in_lanes = 1 + chunk % kVoices;
     if (rng.chance(15)) vary_settings(rng, settings);
-    for (int32_t v = kVoices - 1; v > 0; --v) std::swap(order[static_cast<size_t>(v)], order[static_cast<size_t>(rng.below(v + 1))]);
+    for (int32_t v = kVoices - 1; v > 0; --v)
+      std::swap(order[static_cast<size_t>(v)], order[static_cast<size_t>(rng.below(v + 1))]);
 
     for (int32_t v = 0; v < kVoices; ++v) {
       const auto vi = static_cast<size_t>(v);
@@ -121,7 +124,8 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
       if (rng.chance(30)) env[vi].fill(env[vi][0]);  // a cutoff that stands still
       want[vi] = input[vi];
       for (int32_t k = 0, sub = 0; k < count; k += 8, ++sub) {
-        voices[vi].reference.process_block(want[vi].data() + k, std::min(8, count - k), env[vi][static_cast<size_t>(sub)]);
+        voices[vi].reference.process_block(want[vi].data() + k, std::min(8, count - k),
+                                           env[vi][static_cast<size_t>(sub)]);
       }
     }
 
@@ -141,7 +145,8 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
         lanes.load_cutoff(k, voices[vi].own, env_block.data());
       } else {
         for (int32_t sub = 0; sub * 8 < count; ++sub) {
-          lanes.set_coefficient(sub, k, voices[vi].own.coefficient(env[vi][static_cast<size_t>(sub)]));
+          lanes.set_coefficient(sub, k,
+                                voices[vi].own.coefficient(env[vi][static_cast<size_t>(sub)]));
         }
       }
     }
@@ -158,7 +163,8 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
         if (worked_out_in_lanes) p.own.set_coefficient_memory(lanes.coefficient_memory(k));
       } else {
         for (int32_t i = 0, sub = 0; i < count; i += 8, ++sub) {
-          p.own.process_block(got.data() + i, std::min(8, count - i), env[vi][static_cast<size_t>(sub)]);
+          p.own.process_block(got.data() + i, std::min(8, count - i),
+                              env[vi][static_cast<size_t>(sub)]);
         }
       }
       for (int32_t i = 0; i < count; ++i) {
@@ -166,17 +172,20 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
         if (bits(got[ii]) != bits(want[vi][ii])) {
           std::ostringstream where;
           where << "chunk " << chunk << " voice " << vi << " lane " << k << " of " << in_lanes
-                << " sample " << i << " of " << count << ": " << got[ii] << " against " << want[vi][ii];
+                << " sample " << i << " of " << count << ": " << got[ii] << " against "
+                << want[vi][ii];
           return where.str();
         }
         seen.nan_out += std::isnan(want[vi][ii]) ? 1 : 0;
       }
       const MultimodeFilter::CoefficientMemory ma = p.own.coefficient_memory();
       const MultimodeFilter::CoefficientMemory mb = p.reference.coefficient_memory();
-      if (bits(ma.depth_seen) != bits(mb.depth_seen) || bits(ma.env_factor) != bits(mb.env_factor) ||
+      if (bits(ma.depth_seen) != bits(mb.depth_seen) ||
+          bits(ma.env_factor) != bits(mb.env_factor) ||
           bits(ma.cutoff_seen) != bits(mb.cutoff_seen) || bits(ma.g) != bits(mb.g)) {
         std::ostringstream where;
-        where << "chunk " << chunk << " voice " << vi << " lane " << k << ": coefficient memories differ";
+        where << "chunk " << chunk << " voice " << vi << " lane " << k
+              << ": coefficient memories differ";
         return where.str();
       }
       const MultimodeFilter::State a = p.own.state();
@@ -184,8 +193,9 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
       if (bits(a.prev_input) != bits(b.prev_input) || bits(a.band) != bits(b.band) ||
           bits(a.low) != bits(b.low)) {
         std::ostringstream where;
-        where << "chunk " << chunk << " voice " << vi << " lane " << k << ": states " << a.prev_input
-              << " " << a.band << " " << a.low << " against " << b.prev_input << " " << b.band << " " << b.low;
+        where << "chunk " << chunk << " voice " << vi << " lane " << k << ": states "
+              << a.prev_input << " " << a.band << " " << a.low << " against " << b.prev_input << " "
+              << b.band << " " << b.low;
         return where.str();
       }
       for (const double s : {b.band, b.low}) {
@@ -256,11 +266,13 @@ TEST_P(FilterLanesTest, SpareLanesRunOnZerosAndLeaveTheOthersAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::kLevels), lane_test::level_name);
+INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::kLevels),
+                         lane_test::level_name);
 
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
   const LaneKernels& plain = scalar_lane_kernels();
-  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan, plain.oscillator};
+  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan,
+                           plain.oscillator};
   FilterLanes lanes(mutant);
   Coverage seen;
   EXPECT_NE(first_difference(lanes, 1, 1500, seen), "");

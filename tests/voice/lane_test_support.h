@@ -3,9 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 #include "voice/simd_level.h"
 

@@ -1,8 +1,7 @@
 // The lane kernels' exp and tan against the engine's scalar maths, bit for bit, at every width.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
@@ -35,7 +34,8 @@ class MathsLanesTest : public testing::TestWithParam<SimdLevel> {
   }
 
   // The first argument whose lane value differs from the scalar function's, or NaN.
-  static double first_difference(MathsLaneJob kernel, double (*scalar)(double), const std::vector<double>& x) {
+  static double first_difference(MathsLaneJob kernel, double (*scalar)(double),
+                                 const std::vector<double>& x) {
     std::vector<double> out(x.size());
     kernel(x.data(), out.data(), static_cast<int32_t>(x.size()));
     for (size_t i = 0; i < x.size(); ++i) {
@@ -56,6 +56,7 @@ TEST_P(MathsLanesTest, ExpAndTanGiveTheScalarBits) {
   EXPECT_TRUE(std::isnan(tan_at)) << "tan of " << tan_at;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, MathsLanesTest, testing::ValuesIn(lane_test::kLevels), lane_test::level_name);
+INSTANTIATE_TEST_SUITE_P(Levels, MathsLanesTest, testing::ValuesIn(lane_test::kLevels),
+                         lane_test::level_name);
 
 }  // namespace

@@ -45,10 +45,10 @@ struct ClampCase {
 
 TEST_F(MultimodeFilterTest, CutoffStaysBetweenTheFloorAndTheCeiling) {
   const ClampCase cases[] = {
-      {44100.0, 30.0 / 44100.0, -4.0, 1.0f, 0.0001},   // far below the floor
-      {44100.0, 0.5, 0.0, 0.0f, 19000.0 / 44100.0},     // creation cutoff meets the ceiling
+      {44100.0, 30.0 / 44100.0, -4.0, 1.0f, 0.0001},  // far below the floor
+      {44100.0, 0.5, 0.0, 0.0f, 19000.0 / 44100.0},   // creation cutoff meets the ceiling
       {96000.0, 0.3, 0.0, 0.0f, 19000.0 / 96000.0},
-      {32000.0, 0.5, 0.0, 0.0f, 0.45},                 // 19000 Hz lies above 0.45 here
+      {32000.0, 0.5, 0.0, 0.0f, 0.45},  // 19000 Hz lies above 0.45 here
       {44100.0, 0.1, 4.0, 1.0f, 19000.0 / 44100.0},
       {44100.0, 0.01, 1.0, 0.5f, 0.01 * std::exp(0.5)},  // inside: untouched
   };
@@ -127,7 +127,8 @@ TEST_F(MultimodeFilterTest, ResponseIsTheGainAToneMeetsInEachModeAtEachSetting) 
         if (20.0 * std::log10(expected) < -40.0) continue;
         std::vector<float> tone(24000);
         for (size_t i = 0; i < tone.size(); ++i) {
-          tone[i] = static_cast<float>(kAmplitude * std::sin(2.0 * kPi * f * static_cast<double>(i)));
+          tone[i] =
+              static_cast<float>(kAmplitude * std::sin(2.0 * kPi * f * static_cast<double>(i)));
         }
         for (size_t k = 0; k < tone.size(); k += 8) filter.process_block(tone.data() + k, 8, 0.0f);
         // The tone's amplitude over the last 16000 samples, after the filter has settled.

@@ -32,7 +32,9 @@ struct Reciprocal {
   static Mask le(Reciprocal a, Reciprocal b) { return a.v <= b.v; }
   static Mask lt(Reciprocal a, Reciprocal b) { return a.v < b.v; }
   static Mask both(Mask a, Mask b) { return a && b; }
-  static Reciprocal select(Mask m, Reciprocal if_set, Reciprocal if_clear) { return m ? if_set : if_clear; }
+  static Reciprocal select(Mask m, Reciprocal if_set, Reciprocal if_clear) {
+    return m ? if_set : if_clear;
+  }
   static bool all(Mask m) { return m; }
 };
 

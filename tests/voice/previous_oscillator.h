@@ -40,12 +40,14 @@ class PreviousOscillator {
   int32_t pending(int k) const { return pending_[k]; }
 
   void render_block(float* out, int32_t count) {
-    for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize) render_block(out, kChunkSize);
+    for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize)
+      render_block(out, kChunkSize);
     if (count <= 0) return;
     Line line{};
     std::copy(std::begin(pending_), std::end(pending_), line.seed);
     const WaveTable* table = settings_.table;
-    const uint32_t increment = TableOscillator::playable_increment(frequency_, settings_.phase_scale);
+    const uint32_t increment =
+        TableOscillator::playable_increment(frequency_, settings_.phase_scale);
     if (table == nullptr || increment == 0) {
       fall_silent(line, count);
     } else {
@@ -83,7 +85,8 @@ class PreviousOscillator {
       if (index != last_index) {
         const int32_t next = samples[index];
         const uint32_t j = ((phase & lv.mask) / divisor) & 63u;
-        add_step(line.correction[i & (kLanes - 1)] + i, (next - last_value) >> 3, kPreviousColumns.taps[j]);
+        add_step(line.correction[i & (kLanes - 1)] + i, (next - last_value) >> 3,
+                 kPreviousColumns.taps[j]);
         last_value = next;
         last_index = index;
       }

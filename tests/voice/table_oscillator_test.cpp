@@ -19,7 +19,6 @@
 
 namespace {
 
-
 constexpr uint32_t kBit23 = uint32_t{1} << 23;
 constexpr uint32_t kBit24 = uint32_t{1} << 24;
 
@@ -31,14 +30,10 @@ struct LevelCase {
 };
 
 constexpr LevelCase kLevelCases[] = {
-    {64, 0, 24, 0xffffffu},
-    {kBit23 - 1, 0, 24, 0xffffffu},
-    {kBit23, 0, 24, 0xffffffu},
-    {kBit24 - 1, 0, 24, 0xffffffu},
-    {kBit24, 1, 25, 0x1ffffffu},
-    {(kBit24 << 1) - 1, 1, 25, 0x1ffffffu},
-    {kBit24 << 1, 2, 26, 0x3ffffffu},
-    {0x7fffffffu, 7, 31, 0x7fffffffu},
+    {64, 0, 24, 0xffffffu},           {kBit23 - 1, 0, 24, 0xffffffu},
+    {kBit23, 0, 24, 0xffffffu},       {kBit24 - 1, 0, 24, 0xffffffu},
+    {kBit24, 1, 25, 0x1ffffffu},      {(kBit24 << 1) - 1, 1, 25, 0x1ffffffu},
+    {kBit24 << 1, 2, 26, 0x3ffffffu}, {0x7fffffffu, 7, 31, 0x7fffffffu},
 };
 
 TEST(TableOscillatorLevel, IncrementPicksLevelShiftAndMask) {
@@ -168,7 +163,10 @@ TEST_F(TableOscillatorTest, TooSlowIncrementPlaysTheLeastValidOne) {
 TEST_F(TableOscillatorTest, UnplayableFrequencyStepsToSilenceThroughTheKernel) {
   constexpr int16_t kValue = -12000;
   voice_test::fill_constant(table_, kValue);
-  const double unplayable[] = {2147483648.0, 4.0e9, 1e300, std::numeric_limits<double>::infinity(),
+  const double unplayable[] = {2147483648.0,
+                               4.0e9,
+                               1e300,
+                               std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(),
                                std::numeric_limits<double>::quiet_NaN()};
   for (const double frequency : unplayable) {
@@ -198,8 +196,10 @@ TEST(TableOscillatorRange, EveryVoiceFrequencyGivesFiniteBoundedSamples) {
   OscillatorSettings settings;
   settings.table = &table;
   const double kHighest = 7902.13;
-  const double frequencies[] = {-20.0, -1.0, 0.0, 1e-3, 2.0, 440.0, 2.0 * kHighest, 22049.0,
-                                22050.0, 4.0 * 2.0 * kHighest + 20.0, 1e12};
+  const double frequencies[] = {
+      -20.0, -1.0,           0.0,     1e-3,    2.0,
+      440.0, 2.0 * kHighest, 22049.0, 22050.0, 4.0 * 2.0 * kHighest + 20.0,
+      1e12};
   for (const double frequency : frequencies) {
     TableOscillator osc(settings);
     osc.set_frequency(440.0);
@@ -225,7 +225,8 @@ struct LiteralRing {
 
   void add(int32_t step, uint32_t j) {
     const int32_t d = step >> 3;
-    for (int t = 0; t < 16; ++t) ring[(pos + t) & 15] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
+    for (int t = 0; t < 16; ++t)
+      ring[(pos + t) & 15] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
   }
 
   float emit() {
@@ -261,7 +262,8 @@ struct LiteralRing {
 };
 
 // The oscillator on the block loop of each instruction set.
-class TableOscillatorKernelTest : public TableOscillatorTest, public testing::WithParamInterface<SimdLevel> {
+class TableOscillatorKernelTest : public TableOscillatorTest,
+                                  public testing::WithParamInterface<SimdLevel> {
  protected:
   void SetUp() override {
     if (!simd_level_available(GetParam())) GTEST_SKIP() << "this CPU or build lacks the level";
@@ -273,7 +275,8 @@ class TableOscillatorKernelTest : public TableOscillatorTest, public testing::Wi
 TEST_P(TableOscillatorKernelTest, BlockRenderMatchesTheSampleBySampleRing) {
   WaveTable other{};
   voice_test::fill_saw(table_, 8192.0);
-  for (int16_t& s : other.samples) s = static_cast<int16_t>((&s - other.samples) * 37 % 20011 - 10005);
+  for (int16_t& s : other.samples)
+    s = static_cast<int16_t>((&s - other.samples) * 37 % 20011 - 10005);
   TableOscillator osc(settings_, lane_kernels(GetParam()));
   LiteralRing model;
   uint32_t seed = 12345;
@@ -295,9 +298,11 @@ TEST_P(TableOscillatorKernelTest, BlockRenderMatchesTheSampleBySampleRing) {
       model.render(*settings_.table, increment, want.data(), count);
     }
     for (int i = 0; i < count; ++i) {
-      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << "block " << block << " sample " << i;
+      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)])
+          << "block " << block << " sample " << i;
     }
-    for (int k = 0; k < 16; ++k) ASSERT_EQ(osc.pending(k), model.ring[(model.pos + k) & 15]) << block;
+    for (int k = 0; k < 16; ++k)
+      ASSERT_EQ(osc.pending(k), model.ring[(model.pos + k) & 15]) << block;
   }
 }
 
@@ -309,7 +314,8 @@ TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
   WaveTable other{};
   voice_test::fill_saw(table_, 8192.0);
   // Full-scale steps from one sample to the next: the largest d the kernel meets.
-  for (int16_t& s : other.samples) s = (&s - other.samples) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
+  for (int16_t& s : other.samples)
+    s = (&s - other.samples) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
   TableOscillator osc(settings_, lane_kernels(GetParam()));
   voice_test::PreviousOscillator previous(settings_);
   uint32_t seed = 2024;
@@ -331,7 +337,8 @@ TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
     osc.render_block(got.data(), count);
     previous.render_block(want.data(), count);
     for (int i = 0; i < count; ++i) {
-      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)]) << "block " << block << " sample " << i;
+      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)])
+          << "block " << block << " sample " << i;
     }
     ASSERT_EQ(osc.phase(), previous.phase()) << block;
     ASSERT_EQ(osc.last_index(), previous.last_index()) << block;
@@ -431,7 +438,8 @@ TEST(ExactQuotient, ProductGivesTheIntegerQuotientAtAndBesideEveryMultiple) {
     for (int r = 0; r < 64; ++r) ks.push_back(next() % (last + 1));
     for (const uint32_t k : ks) {
       const uint64_t m = static_cast<uint64_t>(k) * d;
-      for (const int64_t offset : {int64_t{-1}, int64_t{0}, int64_t{1}, static_cast<int64_t>(d) - 1}) {
+      for (const int64_t offset :
+           {int64_t{-1}, int64_t{0}, int64_t{1}, static_cast<int64_t>(d) - 1}) {
         const int64_t n = static_cast<int64_t>(m) + offset;
         if (n < 0 || n >= kLimit) continue;
         const auto u = static_cast<uint32_t>(n);
@@ -442,4 +450,3 @@ TEST(ExactQuotient, ProductGivesTheIntegerQuotientAtAndBesideEveryMultiple) {
 }
 
 }  // namespace
-

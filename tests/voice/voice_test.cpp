@@ -36,10 +36,22 @@ class VoiceTest : public ::testing::Test {
     bank_.filter_settings.emphasis.current = 0.5;
     bank_.filter_settings.env_amount.current = 1.5;
     GlobalBlock()
-        .set(kAttack, 20).set(kDecay, 60).set(kSustain, 100).set(kRelease, 40)
-        .set(kOsc1Attack, 10).set(kOsc1Decay, 50).set(kOsc1Sustain, 90).set(kOsc1Release, 40)
-        .set(kOsc2Attack, 10).set(kOsc2Decay, 50).set(kOsc2Sustain, 90).set(kOsc2Release, 40)
-        .set(kFilterAttack, 40).set(kFilterDecay, 70).set(kFilterSustain, 30).set(kFilterRelease, 40)
+        .set(kAttack, 20)
+        .set(kDecay, 60)
+        .set(kSustain, 100)
+        .set(kRelease, 40)
+        .set(kOsc1Attack, 10)
+        .set(kOsc1Decay, 50)
+        .set(kOsc1Sustain, 90)
+        .set(kOsc1Release, 40)
+        .set(kOsc2Attack, 10)
+        .set(kOsc2Decay, 50)
+        .set(kOsc2Sustain, 90)
+        .set(kOsc2Release, 40)
+        .set(kFilterAttack, 40)
+        .set(kFilterDecay, 70)
+        .set(kFilterSustain, 30)
+        .set(kFilterRelease, 40)
         .decode_into(bank_, kRate);
   }
 
@@ -104,8 +116,8 @@ TEST_F(VoiceTest, TriggerCountsDownAcrossUnevenChunksAndCalls) {
   Voice voice(bank_);
   voice.schedule_trigger(kNoteA4, 255, 64, 1000, kRate);
   const Run run = render(voice, calls_of(6, {32, 32, 32, 4}));
-  const auto first = std::find_if(run.samples.begin(), run.samples.end(),
-                                  [](float s) { return s != kUntouched; });
+  const auto first =
+      std::find_if(run.samples.begin(), run.samples.end(), [](float s) { return s != kUntouched; });
   // Sample 500 opens the sixth call, so nothing before it was written.
   EXPECT_EQ(first - run.samples.begin(), 500);
   EXPECT_NE(voice.amp_env().stage(), Envelope::kRelease);
@@ -134,7 +146,8 @@ TEST_F(VoiceTest, NoteEndReleasesEveryEnvelopeAndKeepsTheFrequencies) {
   voice.schedule_trigger(255, 255, 0, 1000, kRate);
   const Run run = render(voice, calls_of(1, {32}));
   EXPECT_TRUE(run.answers[0]);  // the release sounds
-  for (const Envelope* env : {&voice.amp_env(), &voice.osc1_env(), &voice.osc2_env(), &voice.filter_env()}) {
+  for (const Envelope* env :
+       {&voice.amp_env(), &voice.osc1_env(), &voice.osc2_env(), &voice.filter_env()}) {
     EXPECT_EQ(env->stage(), Envelope::kRelease);
   }
   EXPECT_NEAR(voice.osc1().base_frequency(), 440.0, 1e-3);
@@ -147,8 +160,8 @@ TEST_F(VoiceTest, NoteEndReleasesEveryEnvelopeAndKeepsTheFrequencies) {
 
 TEST_F(VoiceTest, FrequenciesFollowPitchRatiosOfTheBaseNote) {
   Voice voice(bank_);
-  bank_.osc2_settings.pitch.current = 0.75;          // ratio sqrt 2
-  bank_.osc2_settings.double_pitch.current = 0.25;   // ratio 1 / sqrt 2
+  bank_.osc2_settings.pitch.current = 0.75;         // ratio sqrt 2
+  bank_.osc2_settings.double_pitch.current = 0.25;  // ratio 1 / sqrt 2
   bank_.osc2_settings.double_pitch_lin.current = -7.5;
   voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
   render(voice, {{32}, {}});  // the note starts in the first call, plays from the second
@@ -165,7 +178,8 @@ TEST_F(VoiceTest, SilentVoiceAnswersFalseAndLeavesItsBufferUntouched) {
   voice.schedule_trigger(kNoteA4, 255, 0, 1000, kRate);
   render(voice, calls_of(3, {32}));
   voice.schedule_trigger(255, 255, 0, 1000, kRate);
-  Run run = render(voice, calls_of(400, {32}));  // the release at byte 40 lasts a few thousand samples
+  Run run =
+      render(voice, calls_of(400, {32}));  // the release at byte 40 lasts a few thousand samples
   ASSERT_FALSE(run.answers.back());
   const uint32_t phase = voice.osc1().main_osc().phase();
   const double band = voice.filter().band();
@@ -248,9 +262,9 @@ TEST(VoiceMix, SettledNoteIsEachSlotThroughItsEnvelopeAtItsMixTimesTheAmplitude)
     voice.update_frequencies();
     ASSERT_TRUE(voice.render_chunk(out.data(), 32));
   }
-  const double expected = (kSlot1 * (64 / 127.0) * kMix1 +
-                           kSlot2 * (1.0 + kDouble) * (100 / 127.0) * kMix2) *
-                          (90 / 127.0) * 0.5;
+  const double expected =
+      (kSlot1 * (64 / 127.0) * kMix1 + kSlot2 * (1.0 + kDouble) * (100 / 127.0) * kMix2) *
+      (90 / 127.0) * 0.5;
   for (const float sample : out) EXPECT_NEAR(sample, expected, expected * 1e-5);
 }
 

@@ -1,7 +1,7 @@
 // Tests of the phase noise table's shift register.
-#include "wavesynth/phase_noise_table.h"
-
 #include <gtest/gtest.h>
+
+#include "wavesynth/phase_noise_table.h"
 
 namespace {
 
@@ -10,9 +10,8 @@ TEST(PhaseNoiseTableTest, TellingEntriesMatch) {
   const struct {
     int32_t index;
     int32_t value;
-  } cases[] = {{0, 0x5E91C0},   {1, 0x2F48E0},   {2, 0x57A470},
-               {3, 0x6BD238},   {8, 0x675E91},   {64, 0x3DFBBF},
-               {106, 0x3FFFFF}, {127, 0x7FFFFD}, {128, 0x7FFFFE}};
+  } cases[] = {{0, 0x5E91C0},  {1, 0x2F48E0},   {2, 0x57A470},   {3, 0x6BD238},  {8, 0x675E91},
+               {64, 0x3DFBBF}, {106, 0x3FFFFF}, {127, 0x7FFFFD}, {128, 0x7FFFFE}};
   for (const auto& c : cases) EXPECT_EQ(noise[c.index], c.value) << "entry " << c.index;
 }
 

@@ -1,17 +1,15 @@
 // Tests of the 256-point real FFT against direct summation and closed forms.
-#include "wavesynth/real_fft.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 #include <random>
 
 #include "wavesynth/naive_dft.h"
+#include "wavesynth/real_fft.h"
 
 namespace {
 

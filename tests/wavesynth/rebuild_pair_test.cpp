@@ -1,12 +1,10 @@
 // Tests of the rebuild queue and step: order of builds, queue bounds and block failures.
-#include "wavesynth/rebuild_pair.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
+#include "wavesynth/rebuild_pair.h"
 #include "wavesynth/table_helpers.h"
 
 namespace {

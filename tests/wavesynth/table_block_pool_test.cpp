@@ -1,7 +1,7 @@
 // A fixed set of wave-table blocks lent to a table store.
-#include "wavesynth/table_block_pool.h"
-
 #include <gtest/gtest.h>
+
+#include "wavesynth/table_block_pool.h"
 
 namespace {
 

@@ -1,16 +1,14 @@
 // Tests of the table build: golden tables, closed forms and the limits of its inputs.
-#include "wavesynth/table_builder.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
 #include "wavesynth/naive_dft.h"
 #include "wavesynth/previous_table_builder.h"
+#include "wavesynth/table_builder.h"
 #include "wavesynth/table_helpers.h"
 
 namespace {
@@ -76,7 +74,8 @@ TEST_F(TableBuilderTest, DefaultRampLevelsAreTheRampLimitedToTheirHarmonics) {
     // Bins 0..count of the ramp at the table's own scale; no sine part on the top bin.
     const int count = 128 >> level;
     Packed limited{};
-    for (int k = 0; k <= count; ++k) limited[static_cast<size_t>(k)] = ramp[static_cast<size_t>(k)] / 256.0;
+    for (int k = 0; k <= count; ++k)
+      limited[static_cast<size_t>(k)] = ramp[static_cast<size_t>(k)] / 256.0;
     for (int k = 1; k < count; ++k) {
       limited[static_cast<size_t>(128 + k)] = ramp[static_cast<size_t>(128 + k)] / 256.0;
     }
@@ -95,8 +94,10 @@ TEST_F(TableBuilderTest, DefaultRampLevelsAreTheRampLimitedToTheirHarmonics) {
 }
 
 TEST_F(TableBuilderTest, TopLevelHoldsTheMeanOfTheShapedWave) {
-  const ShapeValues cases[] = {
-      kDefaultRamp, {0, 20000, 5000, 3000, 0}, {1, 30000, 32767, 32767, 32767}, {1, 4096, 0, 100, 700}};
+  const ShapeValues cases[] = {kDefaultRamp,
+                               {0, 20000, 5000, 3000, 0},
+                               {1, 30000, 32767, 32767, 32767},
+                               {1, 4096, 0, 100, 700}};
   for (const ShapeValues& v : cases) {
     SCOPED_TRACE(testing::Message() << v.mode << " " << v.shape << " " << v.strength << " "
                                     << v.width << " " << v.shift);
@@ -127,7 +128,8 @@ TEST_F(TableBuilderTest, FullShiftEmptiesTheLowestFifteenBins) {
   // The truncation of 256 samples leaves noise of a few tens per bin; the ramp's
   // fundamental, now in bin 16, is about 667000.
   for (int k = 1; k <= 15; ++k) {
-    EXPECT_LT(std::hypot(spectrum[static_cast<size_t>(k)], spectrum[static_cast<size_t>(128 + k)]), 100.0)
+    EXPECT_LT(std::hypot(spectrum[static_cast<size_t>(k)], spectrum[static_cast<size_t>(128 + k)]),
+              100.0)
         << "bin " << k;
   }
   EXPECT_GT(std::hypot(spectrum[16], spectrum[144]), 600000.0);
@@ -171,9 +173,9 @@ TEST(TableSampleTest, ConversionTruncatesTowardZeroAndSaturates) {
   const struct {
     float value;
     int16_t sample;
-  } cases[] = {{33961.4f, 32767},  {32767.0f, 32767},   {32766.9f, 32766}, {1.9f, 1},
-               {-1.9f, -1},        {-32767.5f, -32767}, {-32768.0f, -32768},
-               {-40000.0f, -32768}, {0.4f, 0}};
+  } cases[] = {{33961.4f, 32767},   {32767.0f, 32767},   {32766.9f, 32766},
+               {1.9f, 1},           {-1.9f, -1},         {-32767.5f, -32767},
+               {-32768.0f, -32768}, {-40000.0f, -32768}, {0.4f, 0}};
   for (const auto& c : cases) EXPECT_EQ(to_table_sample(c.value), c.sample) << c.value;
 }
 
@@ -207,8 +209,8 @@ struct BandLimitCase {
   const char* name;
   int32_t shift;
   int level;
-  std::vector<std::pair<int, float>> input;     // slot, value; all other slots 0
-  std::vector<std::pair<int, double>> output;   // slot, value; all other slots 0
+  std::vector<std::pair<int, float>> input;    // slot, value; all other slots 0
+  std::vector<std::pair<int, double>> output;  // slot, value; all other slots 0
 };
 
 TEST(ShiftAndBandLimitTest, HarmonicsLandOnTheirShiftedBins) {
@@ -217,27 +219,36 @@ TEST(ShiftAndBandLimitTest, HarmonicsLandOnTheirShiftedBins) {
   const double lower = 1.0 - upper;
   const BandLimitCase cases[] = {
       {"no shift keeps the bins up to the limit",
-       0, 2,
+       0,
+       2,
        {{0, 3.0f}, {5, 1.0f}, {133, 2.0f}, {32, 4.0f}, {160, 5.0f}, {33, 6.0f}, {159, 7.0f}},
        {{0, 3.0}, {5, 1.0}, {133, 2.0}, {32, 4.0}, {159, 7.0}}},
       {"full shift moves harmonics 1..112 up 15 bins and keeps the mean",
-       32767, 0,
-       {{0, 9.0f}, {1, 1.0f}, {129, 2.0f}, {112, 3.0f}, {240, 4.0f}, {113, 5.0f}, {241, 6.0f}, {114, 7.0f}},
+       32767,
+       0,
+       {{0, 9.0f},
+        {1, 1.0f},
+        {129, 2.0f},
+        {112, 3.0f},
+        {240, 4.0f},
+        {113, 5.0f},
+        {241, 6.0f},
+        {114, 7.0f}},
        {{0, 9.0}, {16, 1.0}, {144, 2.0}, {127, 3.0}, {255, 4.0}, {128, 5.0}}},
       {"a fractional shift splits a harmonic over two bins",
-       16383, 0,
+       16383,
+       0,
        {{10, 1.0f}, {138, 2.0f}},
        {{17, lower}, {18, upper}, {145, 2.0 * lower}, {146, 2.0 * upper}}},
       {"the first harmonic past the limit lends its lower real share to the top bin",
-       16383, 3,
+       16383,
+       3,
        {{8, 1.0f}, {9, 2.0f}, {137, 3.0f}},
        {{15, lower}, {16, upper + 2.0 * lower}}},
-      {"a sine share on bin 128 is dropped",
-       16383, 0,
-       {{248, 1.0f}},
-       {{255, lower}}},
+      {"a sine share on bin 128 is dropped", 16383, 0, {{248, 1.0f}}, {{255, lower}}},
       {"only the mean survives once the shift reaches the limit",
-       2185, 6,
+       2185,
+       6,
        {{0, 3.0f}, {1, 1.0f}, {129, 1.0f}},
        {{0, 3.0}}},
   };
@@ -250,7 +261,8 @@ TEST(ShiftAndBandLimitTest, HarmonicsLandOnTheirShiftedBins) {
     shift_and_band_limit(in.data(), c.shift, 128 >> c.level, out.data());
     std::array<double, 256> want{};
     for (const auto& [slot, value] : c.output) want[static_cast<size_t>(slot)] = value;
-    for (size_t slot = 0; slot < 256; ++slot) EXPECT_NEAR(out[slot], want[slot], 1e-6) << "slot " << slot;
+    for (size_t slot = 0; slot < 256; ++slot)
+      EXPECT_NEAR(out[slot], want[slot], 1e-6) << "slot " << slot;
   }
 }
 
@@ -285,9 +297,12 @@ TEST(TableBuilderLanes, EveryTableIsThePreviousBuildersBitForBit) {
     builder.build(s, got);
     previous.build(s, want);
     for (int level = 0; level < kTableLevels; ++level) {
-      ASSERT_EQ(std::memcmp(got.level(level), want.level(level), sizeof(int16_t) * static_cast<size_t>(kTableSlots >> level)), 0)
-          << "build " << build << " level " << level << ": mode " << s.mode << " shape " << s.shape.current
-          << " strength " << s.strength.current << " width " << s.width.current << " shift " << s.shift.current;
+      ASSERT_EQ(std::memcmp(got.level(level), want.level(level),
+                            sizeof(int16_t) * static_cast<size_t>(kTableSlots >> level)),
+                0)
+          << "build " << build << " level " << level << ": mode " << s.mode << " shape "
+          << s.shape.current << " strength " << s.strength.current << " width " << s.width.current
+          << " shift " << s.shift.current;
     }
   }
 }
@@ -309,7 +324,8 @@ TEST(TableBuilderLanes, BuildsThatMoveOneValueMatchFreshBuilds) {
   s.width.current = 16000;
   s.shift.current = 1000;
   for (int32_t build = 0; build < 600; ++build) {
-    int32_t* values[] = {&s.mode, &s.shape.current, &s.strength.current, &s.width.current, &s.shift.current};
+    int32_t* values[] = {&s.mode, &s.shape.current, &s.strength.current, &s.width.current,
+                         &s.shift.current};
     const int32_t which = next() % 6;
     if (which == 0) {
       s.mode = next() % 3;
@@ -320,7 +336,9 @@ TEST(TableBuilderLanes, BuildsThatMoveOneValueMatchFreshBuilds) {
     wavesynth_test::PreviousTableBuilder fresh;
     fresh.build(s, want);
     for (int level = 0; level < kTableLevels; ++level) {
-      ASSERT_EQ(std::memcmp(got.level(level), want.level(level), sizeof(int16_t) * static_cast<size_t>(kTableSlots >> level)), 0)
+      ASSERT_EQ(std::memcmp(got.level(level), want.level(level),
+                            sizeof(int16_t) * static_cast<size_t>(kTableSlots >> level)),
+                0)
           << "build " << build << " level " << level << " after moving value " << which;
     }
   }

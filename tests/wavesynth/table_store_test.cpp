@@ -1,11 +1,9 @@
 // Tests of the table store's bookkeeping: order, room and the source of its blocks.
-#include "wavesynth/table_store.h"
-
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "wavesynth/table_helpers.h"
+#include "wavesynth/table_store.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // Patch files from the page: what it writes, tesslo's reader reads back as the same sound.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -28,8 +27,9 @@ TEST(PatchFile, WrittenValuesReadBackExactlyWithTheirTexts) {
     for (int32_t i = 0; i < kGlobalParamCount; ++i) {
       const Parameter& p = parameter(i);
       const int32_t span = p.max_value - p.min_value + 1;
-      patch.values[static_cast<size_t>(i)] =
-          step == 0 ? p.min_value : step == 1 ? p.max_value : p.min_value + (i * step) % span;
+      patch.values[static_cast<size_t>(i)] = step == 0   ? p.min_value
+                                             : step == 1 ? p.max_value
+                                                         : p.min_value + (i * step) % span;
     }
     const std::string text = write_patch_file(patch);
     const auto back = read_patch_file(text, "written");
@@ -64,7 +64,8 @@ TEST(PatchFile, LeftOutValuesAreDefaultsAndBadFilesSayWhere) {
   EXPECT_EQ(plain.value().values[kSustain], parameter(kSustain).default_value);
   EXPECT_EQ(plain.value().name, "");
 
-  const auto bad = read_patch_file("{\n  \"parameters\": {\"Filter1Cut\": \"20000 Hz\"}\n}", "bad.json");
+  const auto bad =
+      read_patch_file("{\n  \"parameters\": {\"Filter1Cut\": \"20000 Hz\"}\n}", "bad.json");
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().text().find("bad.json:2:"), std::string::npos) << bad.error().text();
 }

@@ -1,6 +1,5 @@
 // Songs in the browser's module: the same samples as tesslo's player on the machine library.
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +32,8 @@ sequence a x3
 )";
 
 // The song as tesslo plays it: the library loaded from its file, rendered call by call.
-std::vector<float> tesslo_render(const std::string& text, const std::vector<ParameterChange>& patch) {
+std::vector<float> tesslo_render(const std::string& text,
+                                 const std::vector<ParameterChange>& patch) {
   auto library = MachineLibrary::load(ZU_TESSLO_LIBRARY);
   EXPECT_TRUE(library) << library.error().text();
   auto song = parse_song_text(text, "song", library.value()->layout());
@@ -97,14 +97,19 @@ TEST(SongStream, PlaysAtTheRateItIsGivenOrItsOwn) {
 }
 
 TEST(SongStream, ABadSongGivesEveryProblemWithItsPlaceThroughTheCFunctions) {
-  const std::string text = "tempo 120\nticks-per-beat 4\ntracks 2\npattern a\nC-4 v200 | ---\nH-4 | ---\nend\nsequence a\n";
+  const std::string text =
+      "tempo 120\nticks-per-beat 4\ntracks 2\npattern a\nC-4 v200 | ---\nH-4 | ---\nend\nsequence "
+      "a\n";
   ZuWebText* problem = nullptr;
-  ZuWebSong* song = zu_web_song_open(text.data(), static_cast<int32_t>(text.size()), 0, nullptr, &problem);
+  ZuWebSong* song =
+      zu_web_song_open(text.data(), static_cast<int32_t>(text.size()), 0, nullptr, &problem);
   EXPECT_EQ(song, nullptr);
   ASSERT_NE(problem, nullptr);
-  const std::string lines(zu_web_text_data(problem), static_cast<size_t>(zu_web_text_size(problem)));
+  const std::string lines(zu_web_text_data(problem),
+                          static_cast<size_t>(zu_web_text_size(problem)));
   zu_web_text_free(problem);
-  EXPECT_NE(lines.find("song:5:5: expected a velocity v0..v128, found 'v200'"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("song:5:5: expected a velocity v0..v128, found 'v200'"), std::string::npos)
+      << lines;
   EXPECT_NE(lines.find("\nsong:6:1:"), std::string::npos) << lines;
 }
 

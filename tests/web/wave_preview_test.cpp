@@ -1,15 +1,14 @@
 // The wave preview is the table the machine plays once its shape has come to rest.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "params/param_index.h"
+#include "playback/settling.h"
 #include "plugin/machine.h"
 #include "plugin/machine_test_view.h"
 #include "plugin/parameter_table.h"
-#include "playback/settling.h"
 #include "web/wave_preview.h"
 
 namespace {
@@ -18,7 +17,8 @@ using Values = std::array<int32_t, kGlobalParamCount>;
 
 Values defaults() {
   Values v{};
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) v[static_cast<size_t>(i)] = kParameters[static_cast<size_t>(i)].default_value;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i)
+    v[static_cast<size_t>(i)] = kParameters[static_cast<size_t>(i)].default_value;
   return v;
 }
 
@@ -26,20 +26,23 @@ Values defaults() {
 // and the slots after it are never written (the machine's blocks are not cleared).
 bool same_cycles(const WaveTable& a, const WaveTable& b) {
   for (int level = 0; level < kTableLevels; ++level) {
-    if (!std::equal(a.level(level), a.level(level) + (kTableSlots >> level), b.level(level))) return false;
+    if (!std::equal(a.level(level), a.level(level) + (kTableSlots >> level), b.level(level)))
+      return false;
   }
   return true;
 }
 
 // The machine's own tables for both slots after it has settled on the values.
 std::array<WaveTable, 2> machine_tables(const Values& values) {
-  std::unique_ptr<Machine, void (*)(Machine*)> machine(new Machine(), [](Machine* m) { m->destroy(1); });
+  std::unique_ptr<Machine, void (*)(Machine*)> machine(new Machine(),
+                                                       [](Machine* m) { m->destroy(1); });
   TimingInfo timing{0, 0, 44100, 128};
   machine->timing = &timing;
   machine->set_track_count(1);
   machine->initialise(0);
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
-    write_field(parameter(i), machine->global_values + param_offset(i), values[static_cast<size_t>(i)]);
+    write_field(parameter(i), machine->global_values + param_offset(i),
+                values[static_cast<size_t>(i)]);
   }
   machine->track_values[0] = 0;
   machine->tick();
@@ -66,7 +69,8 @@ TEST(WavePreview, IsTheTableTheMachineBuildsForEachSlot) {
   WavePreview preview;
   for (const int32_t slot : {1, 2}) {
     preview.build(slot, values);
-    EXPECT_TRUE(same_cycles(expected[static_cast<size_t>(slot - 1)], preview.table())) << "slot " << slot;
+    EXPECT_TRUE(same_cycles(expected[static_cast<size_t>(slot - 1)], preview.table()))
+        << "slot " << slot;
   }
 }
 

@@ -1,7 +1,6 @@
 // The C functions: the parameters as the page shows and reads them, and what bad calls answer.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +15,9 @@ namespace {
 struct Text {
   explicit Text(ZuWebText* t) : text(t) {}
   ~Text() { zu_web_text_free(text); }
-  std::string str() const { return {zu_web_text_data(text), static_cast<size_t>(zu_web_text_size(text))}; }
+  std::string str() const {
+    return {zu_web_text_data(text), static_cast<size_t>(zu_web_text_size(text))};
+  }
   ZuWebText* text;
 };
 
@@ -25,7 +26,8 @@ std::vector<int32_t> spread(int32_t param) {
   const int32_t low = zu_web_parameter_min(param);
   const int32_t high = zu_web_parameter_max(param);
   std::vector<int32_t> raws;
-  for (int32_t k = 0; k <= 64; ++k) raws.push_back(low + static_cast<int32_t>((int64_t{high - low} * k) / 64));
+  for (int32_t k = 0; k <= 64; ++k)
+    raws.push_back(low + static_cast<int32_t>((int64_t{high - low} * k) / 64));
   return raws;
 }
 
@@ -37,7 +39,8 @@ TEST(WebParameters, ValuesShownInUnitsReadBackAsTheirRawValues) {
     const std::string name = zu_web_parameter_name(param);
     for (const int32_t raw : spread(param)) {
       if (zu_web_parameter_unit(param) != static_cast<int32_t>(Unit::kChoice)) {
-        EXPECT_EQ(zu_web_parameter_raw_of_notation(param, zu_web_parameter_notation(param, raw)), raw)
+        EXPECT_EQ(zu_web_parameter_raw_of_notation(param, zu_web_parameter_notation(param, raw)),
+                  raw)
             << name << " " << raw;
       }
       const Text written(zu_web_parameter_written(param, raw));
@@ -80,13 +83,16 @@ TEST(WebParameters, AnswerTheDescriptorsNamesUnitsAndTexts) {
   EXPECT_STREQ(zu_web_parameter_choice(kFilter1Mode, 2), "Highpass");
   EXPECT_STREQ(zu_web_parameter_choice(kFilter1Mode, 3), "");
   EXPECT_TRUE(std::isinf(zu_web_parameter_notation(kOsc2Double, 0)));
-  EXPECT_EQ(Text(zu_web_parameter_range(kFilter1Cut)).str().find("raw 0..32767") != std::string::npos, true);
+  EXPECT_EQ(
+      Text(zu_web_parameter_range(kFilter1Cut)).str().find("raw 0..32767") != std::string::npos,
+      true);
 }
 
 TEST(WebParameters, AWrongTextSaysWhatTheParameterTakes) {
   int32_t raw = 7;
   const std::string text = "20000Hz";
-  const Text problem(zu_web_parameter_read(kFilter1Cut, text.data(), static_cast<int32_t>(text.size()), &raw));
+  const Text problem(
+      zu_web_parameter_read(kFilter1Cut, text.data(), static_cast<int32_t>(text.size()), &raw));
   ASSERT_NE(problem.text, nullptr);
   EXPECT_NE(problem.str().find("Filter1Cut takes"), std::string::npos) << problem.str();
   EXPECT_EQ(raw, 7) << "a refused text leaves the value alone";
@@ -114,7 +120,8 @@ TEST(WebApi, CallsWithIndexesOutOfRangeOrNoObjectAnswerNothing) {
 }
 
 TEST(WebSession, PlaysMidiBytesAndIgnoresWhatIsNotMidi) {
-  std::unique_ptr<ZuWebSession, void (*)(ZuWebSession*)> session(zu_web_create(48000), zu_web_destroy);
+  std::unique_ptr<ZuWebSession, void (*)(ZuWebSession*)> session(zu_web_create(48000),
+                                                                 zu_web_destroy);
   ASSERT_NE(session, nullptr);
   zu_web_settle(session.get());
   const float* buffer = zu_web_tick_buffer(session.get());
@@ -127,8 +134,12 @@ TEST(WebSession, PlaysMidiBytesAndIgnoresWhatIsNotMidi) {
     return peak;
   };
   // Bytes beyond a byte, and data bytes of 128 and more, are no messages.
-  for (const auto& [status, data1, data2] : std::vector<std::array<int32_t, 3>>{
-           {0x190, 60, 100}, {0x90, 60 + 256, 100}, {0x90, 188, 100}, {-1, 60, 100}, {0xf0, 60, 100}}) {
+  for (const auto& [status, data1, data2] :
+       std::vector<std::array<int32_t, 3>>{{0x190, 60, 100},
+                                           {0x90, 60 + 256, 100},
+                                           {0x90, 188, 100},
+                                           {-1, 60, 100},
+                                           {0xf0, 60, 100}}) {
     zu_web_midi(session.get(), status, data1, data2);
   }
   EXPECT_EQ(peak_of_ticks(20), 0.0f);

@@ -1,7 +1,6 @@
 // The browser's engine obtains no memory while it plays, live or a song, by the counting heap.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -13,7 +12,8 @@
 namespace {
 
 TEST(WebRealtime, PlayingMidiAndEveryParameterObtainsNoMemory) {
-  std::unique_ptr<ZuWebSession, void (*)(ZuWebSession*)> session(zu_web_create(48000), zu_web_destroy);
+  std::unique_ptr<ZuWebSession, void (*)(ZuWebSession*)> session(zu_web_create(48000),
+                                                                 zu_web_destroy);
   ASSERT_NE(session, nullptr);
   zu_web_settle(session.get());
   const float* buffer = zu_web_tick_buffer(session.get());
@@ -31,7 +31,8 @@ TEST(WebRealtime, PlayingMidiAndEveryParameterObtainsNoMemory) {
       const ParameterInfo& info = kParameters[static_cast<size_t>(param)];
       const int32_t span = info.max_value - info.min_value + 1;
       if ((tick + param) % 13 == 0) {
-        zu_web_set_parameter(session.get(), param, info.min_value + (tick * 7919 + param * 13) % span);
+        zu_web_set_parameter(session.get(), param,
+                             info.min_value + (tick * 7919 + param * 13) % span);
       }
     }
     zu_web_render_tick(session.get());
@@ -47,8 +48,8 @@ TEST(WebRealtime, ReadingASongObtainsNoMemoryOnceItIsOpen) {
   std::string text = "tempo 300\nticks-per-beat 8\ntracks 4\n\npattern a\n";
   for (int row = 0; row < 64; ++row) {
     text += row % 8 == 0 ? "C-3 | E-4 | G-4 | B-5 |" : "    |     |     |     |";
-    text += " Osc1Shape=" + std::to_string((row * 4099) % 32768) + " Osc2Strength=" +
-            std::to_string((row * 7001) % 32768) + "\n";
+    text += " Osc1Shape=" + std::to_string((row * 4099) % 32768) +
+            " Osc2Strength=" + std::to_string((row * 7001) % 32768) + "\n";
   }
   text += "end\nsequence a x4\n";
   ZuWebText* problem = nullptr;

@@ -47,5 +47,4 @@ _zu_entry_offset:
     ret
 )");
 
-
 #endif

@@ -80,17 +80,39 @@ struct Change {
 
 // Shape sweeps are written over several ticks so that the tables glide and rebuild.
 constexpr Change kChanges[] = {
-    {0, "Osc2Mix", 20000},         {0, "Osc2Double", 16000},     {0, "Osc2DblPitchLin", 17500},
-    {0, "Osc2DblPitch", 18000},    {0, "Filter1Cut", 20000},     {0, "Filter1Emph", 22000},
-    {0, "Filter1Envelope", 24000}, {0, "Filter1KeyTrack", 20000}, {0, "Osc1Attack", 10},
-    {0, "Osc2Decay", 60},          {0, "Osc2Sustain", 90},       {4, "Osc1Shape", 20000},
-    {4, "Osc1Mode", 1},            {4, "Filter1Mode", 1},        {6, "Osc1Strength", 26000},
-    {8, "Osc2Shift", 9000},        {8, "Osc2Strength", 16000},   {8, "Osc2Width", 12000},
-    {10, "Osc2Mode", 1},           {12, "Filter1Mode", 2},       {12, "Osc1Width", 4000},
-    {16, "Osc1Pitch", 20000},      {16, "Osc2DblPitch", 30000},  {16, "Filter1Mode", 0},
-    {20, "Osc1Shape", 3000},       {20, "Osc2Shape", 31000},     {24, "Filter1Emph", 32767},
-    {24, "Filter1Cut", 9000},      {28, "Osc1Mode", 0},          {28, "Sustain", 100},
-    {30, "Osc1Shift", 32767},      {32, "Release", 60},          {32, "Osc2DblPitchLin", 0},
+    {0, "Osc2Mix", 20000},
+    {0, "Osc2Double", 16000},
+    {0, "Osc2DblPitchLin", 17500},
+    {0, "Osc2DblPitch", 18000},
+    {0, "Filter1Cut", 20000},
+    {0, "Filter1Emph", 22000},
+    {0, "Filter1Envelope", 24000},
+    {0, "Filter1KeyTrack", 20000},
+    {0, "Osc1Attack", 10},
+    {0, "Osc2Decay", 60},
+    {0, "Osc2Sustain", 90},
+    {4, "Osc1Shape", 20000},
+    {4, "Osc1Mode", 1},
+    {4, "Filter1Mode", 1},
+    {6, "Osc1Strength", 26000},
+    {8, "Osc2Shift", 9000},
+    {8, "Osc2Strength", 16000},
+    {8, "Osc2Width", 12000},
+    {10, "Osc2Mode", 1},
+    {12, "Filter1Mode", 2},
+    {12, "Osc1Width", 4000},
+    {16, "Osc1Pitch", 20000},
+    {16, "Osc2DblPitch", 30000},
+    {16, "Filter1Mode", 0},
+    {20, "Osc1Shape", 3000},
+    {20, "Osc2Shape", 31000},
+    {24, "Filter1Emph", 32767},
+    {24, "Filter1Cut", 9000},
+    {28, "Osc1Mode", 0},
+    {28, "Sustain", 100},
+    {30, "Osc1Shift", 32767},
+    {32, "Release", 60},
+    {32, "Osc2DblPitchLin", 0},
 };
 
 struct NoteEvent {
@@ -100,10 +122,9 @@ struct NoteEvent {
 };
 
 constexpr NoteEvent kNotes[] = {
-    {0, 0, 0x41, 100, 0},  {0, 1, 0x45, 255, 64}, {0, 2, 0x48, 128, 0},
-    {8, 3, 0x5A, 90, 100}, {12, 0, 255, 255, 0},  {12, 1, 255, 255, 30},
-    {16, 0, 0x43, 128, 5}, {16, 1, 0x47, 70, 77}, {16, 2, 0x4A, 128, 127},
-    {20, 3, 0x9C, 128, 0}, {24, 3, 0x01, 40, 0},  {28, 0, 0x3C, 128, 64},
+    {0, 0, 0x41, 100, 0},    {0, 1, 0x45, 255, 64}, {0, 2, 0x48, 128, 0},  {8, 3, 0x5A, 90, 100},
+    {12, 0, 255, 255, 0},    {12, 1, 255, 255, 30}, {16, 0, 0x43, 128, 5}, {16, 1, 0x47, 70, 77},
+    {16, 2, 0x4A, 128, 127}, {20, 3, 0x9C, 128, 0}, {24, 3, 0x01, 40, 0},  {28, 0, 0x3C, 128, 64},
 };
 
 }  // namespace
@@ -125,7 +146,8 @@ std::vector<float> render_scripted_session(const void* info, const SlotCalls& ma
       parameters.write(global, i, tick == 0 ? parameters.default_value(i) : parameters.no_value(i));
     }
     for (const Change& change : kChanges) {
-      if (change.tick == tick) parameters.write(global, parameters.index(change.name), change.value);
+      if (change.tick == tick)
+        parameters.write(global, parameters.index(change.name), change.value);
     }
     std::memset(rows, 0, 48);
     for (int track = 0; track < 16; ++track) rows[3 * track + 1] = 255;
@@ -138,7 +160,8 @@ std::vector<float> render_scripted_session(const void* info, const SlotCalls& ma
     machine.tick();
     if (tick == kStopTick) machine.stop();
     for (int32_t done = 0; done < kSamplesPerTick;) {
-      const int32_t count = done + kHostBlock <= kSamplesPerTick ? kHostBlock : kSamplesPerTick - done;
+      const int32_t count =
+          done + kHostBlock <= kSamplesPerTick ? kHostBlock : kSamplesPerTick - done;
       // A silent answer must come with a buffer of zeros, which is what gets compared.
       machine.render(block, count);
       audio.insert(audio.end(), block, block + count);
@@ -148,7 +171,8 @@ std::vector<float> render_scripted_session(const void* info, const SlotCalls& ma
   return audio;
 }
 
-std::vector<float> render_random_session(const void* info, const SlotCalls& machine, uint64_t seed) {
+std::vector<float> render_random_session(const void* info, const SlotCalls& machine,
+                                         uint64_t seed) {
   const Parameters parameters(info);
   // The engine's own generator and plain remainders: the same numbers on every build,
   // where the standard distributions may differ between libraries.

@@ -60,8 +60,8 @@ int compare(const char* a_path, const char* b_path) {
     }
     if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) ++differing;
   }
-  std::printf("samples %zu, peak %.1f, samples differing %zu, largest difference %.6g at %zu\n",
-              n, peak, differing, worst, worst_at);
+  std::printf("samples %zu, peak %.1f, samples differing %zu, largest difference %.6g at %zu\n", n,
+              peak, differing, worst, worst_at);
   check(peak > 1000.0, "the session sounds");
   check(differing == 0, "every sample has the same bits");
   std::printf("%d passed, %d failed\n", passed, failed);
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     audio.insert(audio.end(), part.begin(), part.end());
   }
   std::FILE* file = std::fopen(argv[2], "wb");
-  if (file == nullptr || std::fwrite(audio.data(), sizeof(float), audio.size(), file) != audio.size()) {
+  if (file == nullptr ||
+      std::fwrite(audio.data(), sizeof(float), audio.size(), file) != audio.size()) {
     std::fprintf(stderr, "cannot write %s\n", argv[2]);
     if (file != nullptr) std::fclose(file);
     return 2;

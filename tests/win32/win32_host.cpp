@@ -114,20 +114,23 @@ void check_misaligned_callers(const MachineLibrary& library) {
   const int32_t offsets[] = {0, 4, 8, 12};
   for (const int32_t m : offsets) {
     // The harness itself: the callee sees the stack m bytes off, less its return address.
-    const uint32_t seen = zu_call_misaligned(reinterpret_cast<const void*>(&zu_entry_offset), nullptr, nullptr, 0, m);
-    check(seen == static_cast<uint32_t>((m + 12) & 15), "the harness leaves the stack where asked", m);
+    const uint32_t seen =
+        zu_call_misaligned(reinterpret_cast<const void*>(&zu_entry_offset), nullptr, nullptr, 0, m);
+    check(seen == static_cast<uint32_t>((m + 12) & 15), "the harness leaves the stack where asked",
+          m);
   }
   std::vector<float> aligned;
   for (const int32_t m : offsets) {
-    const void* info = reinterpret_cast<const void*>(
-        zu_call_misaligned(reinterpret_cast<const void*>(library.get_info), nullptr, nullptr, 0, m));
+    const void* info = reinterpret_cast<const void*>(zu_call_misaligned(
+        reinterpret_cast<const void*>(library.get_info), nullptr, nullptr, 0, m));
     check(info == library.get_info(), "GetInfo from a misaligned stack", m);
-    void* instance = reinterpret_cast<void*>(
-        zu_call_misaligned(reinterpret_cast<const void*>(library.create_machine), nullptr, nullptr, 0, m));
+    void* instance = reinterpret_cast<void*>(zu_call_misaligned(
+        reinterpret_cast<const void*>(library.create_machine), nullptr, nullptr, 0, m));
     check(instance != nullptr, "CreateMachine from a misaligned stack", m);
     if (instance == nullptr) continue;
     const SlotCalls machine{instance, m};
-    check(same_text(machine.describe_value(1, 16384), "0.5000"), "describe_value from a misaligned stack", m);
+    check(same_text(machine.describe_value(1, 16384), "0.5000"),
+          "describe_value from a misaligned stack", m);
     const std::vector<float> audio = render_scripted_session(info, machine);
     if (m == 0) {
       aligned = audio;
@@ -182,7 +185,8 @@ void check_two_sample_rates(const MachineLibrary& library) {
       machine.render(audio.data() + done, rate - done < 256 ? rate - done : 256);
     }
     const double heard = measured_frequency(audio, static_cast<size_t>(rate / 10), rate);
-    check(std::fabs(heard - 440.0) < 440.0 * 0.0005, "A-4 plays 440 Hz at its own sample rate", rate);
+    check(std::fabs(heard - 440.0) < 440.0 * 0.0005, "A-4 plays 440 Hz at its own sample rate",
+          rate);
     machine.destroy(1);
   }
 }
