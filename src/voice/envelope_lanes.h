@@ -31,8 +31,6 @@ class EnvelopeLanes {
   // its own render_block.
   bool add(Envelope& env, float* block);
 
-  int32_t size() const { return size_; }
-
   // Runs every envelope added since begin.
   void render();
 

@@ -26,7 +26,6 @@ class FilterLanes {
   // Lanes 0 .. count - 1 take part from now on (count 0..16). Spare lanes up to the
   // stride run too, on zeros.
   void set_lane_count(int32_t count);
-  int32_t lane_count() const { return lane_count_; }
   // Floats from one sample of the interleaved chunk to the next: the lane count rounded
   // up to the group of four.
   int32_t stride() const { return stride_; }

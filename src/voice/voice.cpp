@@ -143,7 +143,6 @@ void Voice::mix_oscillators(float* out, int32_t count) {
     osc2_.render_block(osc2_block_, count);
     for (int32_t i = 0; i < count; ++i) {
       const float enveloped = osc2_block_[i] * osc2_env_block_[i];
-      osc2_block_[i] = enveloped;
       out[i] = static_cast<float>(out[i] + mix2 * enveloped);
     }
   }

@@ -30,6 +30,19 @@ int32_t floor_to_int(double v) {
   return static_cast<double>(n) > v ? n - 1 : n;
 }
 
+// A shift of 0 .. 32767 as 0 .. exactly 15 bins: whole bins d and the fraction f that
+// each harmonic lends to the bin above.
+struct ShiftSplit {
+  int32_t d;
+  float f;
+};
+
+ShiftSplit split_shift(int32_t shift) {
+  const double sh = shift * 15.0 / 32767.0;
+  const int32_t d = floor_to_int(sh);
+  return {d, static_cast<float>(sh - d)};
+}
+
 // The decoder holds shape values in 0..32767, but a word of 32768 or more read as signed
 // arrives negative and would drive the tilt, the lookup position and the shift out of
 // their ranges (runaway amplitudes, NaN, undefined conversions). Holding the builder's
@@ -118,9 +131,7 @@ void self_lookup(const float* a, float* b, int32_t strength) {
 }  // namespace
 
 void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
-  const double sh = shift * 15.0 / 32767.0;  // 0 .. exactly 15 bins
-  const int32_t d = floor_to_int(sh);
-  const auto f = static_cast<float>(sh - d);
+  const auto [d, f] = split_shift(shift);
   const double c = 1.0 - f;
   std::fill(out, out + kSize, 0.0f);
   // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, in increasing k, so
@@ -144,8 +155,7 @@ void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
 
 void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
                 float* out, int32_t stride) {
-  const double sh = shift * 15.0 / 32767.0;
-  const int32_t d = floor_to_int(sh);
+  const auto [d, f] = split_shift(shift);
   out[0] = shifted[0];
   // A level whose harmonics all shift past its limit keeps only the mean.
   if (count - d <= 1) return;
@@ -156,7 +166,6 @@ void band_limit(const float* spectrum, const float* shifted, int32_t shift, int3
   // lower share of the harmonic that would add to it lies past the limit. A sine share on
   // bin 128 has no slot.
   if (count < kHalf) {
-    const auto f = static_cast<float>(sh - d);
     const double im = spectrum[kHalf + count - d - 1];
     out[(kHalf + count) * stride] = static_cast<float>(f * im);
   }

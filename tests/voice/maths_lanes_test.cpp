@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "lane_test_support.h"
@@ -33,15 +34,16 @@ class MathsLanesTest : public testing::TestWithParam<SimdLevel> {
     if (!simd_level_available(GetParam())) GTEST_SKIP() << "this CPU or build lacks the level";
   }
 
-  // The first argument whose lane value differs from the scalar function's, or NaN.
-  static double first_difference(MathsLaneJob kernel, double (*scalar)(double),
-                                 const std::vector<double>& x) {
+  // The index of the first argument whose lane value differs from the scalar function's,
+  // or none. An index, not the argument, since NaN is among the arguments.
+  static std::optional<size_t> first_difference(MathsLaneJob kernel, double (*scalar)(double),
+                                                const std::vector<double>& x) {
     std::vector<double> out(x.size());
     kernel(x.data(), out.data(), static_cast<int32_t>(x.size()));
     for (size_t i = 0; i < x.size(); ++i) {
-      if (bits(out[i]) != bits(scalar(x[i]))) return x[i];
+      if (bits(out[i]) != bits(scalar(x[i]))) return i;
     }
-    return kNaN;
+    return std::nullopt;
   }
 };
 
@@ -50,10 +52,12 @@ class MathsLanesTest : public testing::TestWithParam<SimdLevel> {
 // and of any angle the reduction handles.
 TEST_P(MathsLanesTest, ExpAndTanGiveTheScalarBits) {
   const LaneKernels& kernels = lane_kernels(GetParam());
-  const double exp_at = first_difference(kernels.exp, maths::exp, arguments(-4.1, 4.1, 800.0));
-  EXPECT_TRUE(std::isnan(exp_at)) << "exp of " << exp_at;
-  const double tan_at = first_difference(kernels.tan, maths::tan, arguments(3e-4, 1.42, 1e6));
-  EXPECT_TRUE(std::isnan(tan_at)) << "tan of " << tan_at;
+  const std::vector<double> exp_x = arguments(-4.1, 4.1, 800.0);
+  const auto exp_at = first_difference(kernels.exp, maths::exp, exp_x);
+  EXPECT_FALSE(exp_at) << "exp of " << exp_x[exp_at.value_or(0)];
+  const std::vector<double> tan_x = arguments(3e-4, 1.42, 1e6);
+  const auto tan_at = first_difference(kernels.tan, maths::tan, tan_x);
+  EXPECT_FALSE(tan_at) << "tan of " << tan_x[tan_at.value_or(0)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MathsLanesTest, testing::ValuesIn(lane_test::kLevels),
