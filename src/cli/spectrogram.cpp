@@ -6,37 +6,13 @@
 #include <complex>
 #include <numbers>
 
+#include "playback/complex_transform.h"
+
 namespace {
 
 // The floor of the scale: no level reads lower.
 constexpr float kFloorDb = -140.0f;
 constexpr double kWindowSeconds = 0.09;
-
-// An in-place radix-2 transform of a power-of-two length. The engine's own transform is
-// fixed at the table's 256 points; a spectrogram needs thousands for its low notes.
-void transform(std::vector<std::complex<double>>& x) {
-  const size_t n = x.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (size_t length = 2; length <= n; length <<= 1) {
-    const std::complex<double> step =
-        std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(length));
-    for (size_t start = 0; start < n; start += length) {
-      std::complex<double> w = 1.0;
-      for (size_t k = 0; k < length / 2; ++k) {
-        const std::complex<double> a = x[start + k];
-        const std::complex<double> b = x[start + k + length / 2] * w;
-        x[start + k] = a + b;
-        x[start + k + length / 2] = a - b;
-        w *= step;
-      }
-    }
-  }
-}
 
 }  // namespace
 
@@ -79,7 +55,7 @@ Spectrogram compute_spectrogram(const std::vector<float>& samples, int32_t sampl
                            : 0.0;
       frame[i] = x * window[i];
     }
-    transform(frame);
+    complex_transform(frame);
     // A sine of amplitude a peaks at a * window_sum / 2 in its bin.
     for (size_t k = 0; k < magnitude.size(); ++k)
       magnitude[k] = 2.0 * std::abs(frame[k]) / window_sum;

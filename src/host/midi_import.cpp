@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 #include <new>
+#include <numeric>
 
 #include "midi/midi_notes.h"
 #include "midi/note_allocator.h"
@@ -217,14 +218,13 @@ Outcome<Song> song_from_midi(const MidiFile& file, const MidiImportOptions& opti
                               " pitch bends are not played: the machine has no pitch "
                               "parameters to bend");
     }
-    size_t others = 0;
-    for (size_t c = 0; c < left_out.size(); ++c) others += c == kDrumChannel ? 0 : left_out[c];
+    const size_t unselected = std::accumulate(left_out.begin(), left_out.end(), size_t{0});
     if (options.channels == kDefaultMidiChannels && left_out[kDrumChannel] > 0) {
       song.remarks.push_back("MIDI channel 10 (drums) left out, " +
                              std::to_string(left_out[kDrumChannel]) +
                              " notes; --channels all plays it");
-    } else if (others + left_out[kDrumChannel] > 0) {
-      song.remarks.push_back(std::to_string(others + left_out[kDrumChannel]) +
+    } else if (unselected > 0) {
+      song.remarks.push_back(std::to_string(unselected) +
                              " notes of MIDI channels not selected left out");
     }
     return song;

@@ -53,6 +53,13 @@ std::string unit_suffix(const Parameter& param) {
   return symbol.empty() ? std::string() : " " + symbol;
 }
 
+// A number's text as written: with its unit, or, without one, with a decimal point, since a
+// whole number would read as a raw value.
+std::string with_unit(const Parameter& param, std::string text) {
+  if (unit_symbol(param.unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
+  return text + unit_suffix(param);
+}
+
 // `value` rounded to `digits` significant digits, in fixed notation without trailing zeros.
 std::string fixed_text(double value, int digits, bool with_plus) {
   if (std::isinf(value)) return value < 0 ? "-inf" : (with_plus ? "+inf" : "inf");
@@ -130,9 +137,7 @@ std::string written_value(const Parameter& param, int32_t raw) {
     const bool inside = (low_end ? written >= below : written > below) &&
                         (high_end ? written <= above : written < above);
     if (!inside || raw_of_notation(param, written) != raw) continue;
-    // Without a unit, a whole number would read as a raw value.
-    if (unit_symbol(param.unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
-    return text + unit_suffix(param);
+    return with_unit(param, std::move(text));
   }
   return std::to_string(raw);
 }
@@ -144,10 +149,8 @@ std::string written_range(const ParameterDescriptor& param) {
   // The true ends, to six figures: 27702.5 ms, not a rounder text that reads back as the end.
   constexpr int kEndDigits = 6;
   const auto end = [&](int32_t raw) {
-    std::string text = fixed_text(notation_of(model->unit, to_physical(*model, raw)), kEndDigits,
-                                  is_signed(*model));
-    if (unit_symbol(model->unit)[0] == '\0' && text.find('.') == std::string::npos) text += ".0";
-    return text + unit_suffix(*model);
+    return with_unit(*model, fixed_text(notation_of(model->unit, to_physical(*model, raw)),
+                                        kEndDigits, is_signed(*model)));
   };
   return end(param.min_value) + ".." + end(param.max_value) + " (raw " + raw_range(param) + ")";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "params/oscillator_settings.h"
+#include "playback/complex_transform.h"
 #include "test_tables.h"
 #include "voice/note_frequency.h"
 #include "voice/table_oscillator.h"
@@ -19,29 +20,6 @@ constexpr size_t kLength = 65536;     // samples analysed, a power of two
 constexpr double kBandTop = 15000.0;  // Hz: the band in which aliases are counted
 constexpr int kLobeBins = 8;          // bins either side of a harmonic counted as the harmonic
 
-void fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2.0 * kPi / static_cast<double>(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk = 1.0;
-      for (size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> u = a[i + k];
-        const std::complex<double> v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        wk *= w;
-      }
-    }
-  }
-}
-
 // Power between the harmonics of f0 below kBandTop over the power on them, in dB, through a
 // four-term Blackman-Harris window (side lobes below -92 dB).
 double alias_figure(const std::vector<float>& signal, double f0) {
@@ -52,7 +30,7 @@ double alias_figure(const std::vector<float>& signal, double f0) {
         0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     a[i] = w * signal[i];
   }
-  fft(a);
+  complex_transform(a);
   const double bin_hz = kSampleRate / static_cast<double>(kLength);
   double harmonic = 0.0;
   double alias = 0.0;
