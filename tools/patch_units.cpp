@@ -58,8 +58,16 @@ bool convert(const std::string& path, const ParameterLayout& layout) {
     return false;
   }
   const std::string temporary = path + ".partial";
-  std::ofstream(temporary, std::ios::binary) << rewritten;
   std::error_code error;
+  std::ofstream out(temporary, std::ios::binary);
+  out << rewritten;
+  out.close();
+  if (!out) {
+    // A short write (a full disk) must not be renamed over the patch it was to replace.
+    std::fprintf(stderr, "patch_units: cannot write %s\n", temporary.c_str());
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
   std::filesystem::rename(temporary, path, error);
   if (error) {
     std::fprintf(stderr, "patch_units: cannot replace %s: %s\n", path.c_str(),

@@ -51,6 +51,12 @@ ZuWebText* text_of(std::string text) noexcept {
   return new (std::nothrow) ZuWebText{std::move(text)};
 }
 
+// A JSON answer. Its texts come from the patch, and so does the reader's quote of a broken
+// UTF-8 sequence: such a sequence is replaced, not thrown.
+ZuWebText* json_text_of(const nlohmann::json& json) {
+  return text_of(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 // A diagnostic with every further problem, one per line.
 std::string full_text(const Diagnostic& diagnostic) {
   std::string out = diagnostic.text();
@@ -185,13 +191,12 @@ ZuWebText* zu_web_parameter_read(int32_t param, const char* text, int32_t size, 
 ZuWebText* zu_web_patch_read(const char* text, int32_t size, int32_t* values) {
   try {
     const auto patch = read_patch_file(view_of(text, size), "patch");
-    if (!patch) return text_of(nlohmann::json{{"error", full_text(patch.error())}}.dump());
+    if (!patch) return json_text_of({{"error", full_text(patch.error())}});
     if (values != nullptr)
       std::copy(patch.value().values.begin(), patch.value().values.end(), values);
-    const nlohmann::json meta = {{"name", patch.value().name},
-                                 {"category", patch.value().category},
-                                 {"description", patch.value().description}};
-    return text_of(meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return json_text_of({{"name", patch.value().name},
+                         {"category", patch.value().category},
+                         {"description", patch.value().description}});
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -180,23 +180,9 @@ export function compareSamples(actual, expected) {
   return { length: actual.length, expectedLength: expected.length, maxDifference, at, differing, peak };
 }
 
-// Mono 32-bit float WAV bytes, for a person to listen to what the browser rendered.
-export function floatWav(samples, sampleRate) {
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + samples.byteLength, 4);
-  header.write('WAVEfmt ', 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(3, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(sampleRate, 24);
-  header.writeUInt32LE(sampleRate * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(32, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(samples.byteLength, 40);
-  return Buffer.concat([header, Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength)]);
-}
+// Mono 32-bit float WAV bytes, for a person to listen to what the browser rendered: the
+// page's own writer.
+export { floatWav } from '../../web/wav.js';
 
 // The samples of a mono WAV file of 32-bit floats, whatever chunks surround them.
 export function readWav(bytes) {

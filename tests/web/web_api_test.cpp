@@ -2,6 +2,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,25 @@ TEST(WebParameters, AWrongTextSaysWhatTheParameterTakes) {
   ASSERT_NE(problem.text, nullptr);
   EXPECT_NE(problem.str().find("Filter1Cut takes"), std::string::npos) << problem.str();
   EXPECT_EQ(raw, 7) << "a refused text leaves the value alone";
+}
+
+TEST(WebPatches, ABrokenUtf8SequenceAnswersWhereTheReaderStopped) {
+  struct Case {
+    std::string text;
+    std::string place;
+  };
+  const Case cases[] = {{"{\"name\": \"a\xff\", \"parameters\": {}}", "patch:1:12:"},
+                        {"{\"parameters\": {\"Osc1Mode\": \"B\xffx\"}}", "patch:1:31:"},
+                        {"{\"parameters\": {\"Fi\xfflter\": 1}}", "patch:1:20:"}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> values(static_cast<size_t>(zu_web_parameter_count()));
+    const Text answer(
+        zu_web_patch_read(c.text.data(), static_cast<int32_t>(c.text.size()), values.data()));
+    ASSERT_NE(answer.text, nullptr) << c.text;
+    const nlohmann::json json = nlohmann::json::parse(answer.str());
+    ASSERT_TRUE(json.contains("error")) << answer.str();
+    EXPECT_EQ(json["error"].get<std::string>().rfind(c.place, 0), 0u) << answer.str();
+  }
 }
 
 TEST(WebApi, CallsWithIndexesOutOfRangeOrNoObjectAnswerNothing) {
