@@ -3,13 +3,15 @@
 // lie apart, and the cost of each per voice and output sample. A measurement, not a
 // test: it fails only on bad usage, a library it cannot load, or one that makes no sound.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "busy_workload.h"
 #include "library_driver.h"
@@ -126,8 +128,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s BEFORE_LIBRARY NOW_LIBRARY [rounds]\n", argv[0]);
     return 2;
   }
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
-  if (rounds <= 0) {
+  int rounds = 30;
+  const std::string_view rounds_text = argc > 3 ? argv[3] : "30";
+  const auto [end, error] =
+      std::from_chars(rounds_text.data(), rounds_text.data() + rounds_text.size(), rounds);
+  if (error != std::errc() || end != rounds_text.data() + rounds_text.size() || rounds <= 0) {
     std::fprintf(stderr, "rounds must be a positive whole number, not '%s'\n", argv[3]);
     return 2;
   }

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 source tools/lib/common.sh
 
 commit_name="${1:-4822e324cd52869a99e2ee8ad44300ecec03b66f^1}"
-rounds="${2:-15}"
+rounds="${2:-30}"
 if ! commit=$(git rev-parse --verify --quiet "$commit_name^{commit}"); then
   echo "compare-engine-speed: '$commit_name' names no commit of this repository" >&2
   exit 2
