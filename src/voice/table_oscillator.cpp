@@ -2,28 +2,19 @@
 #include "voice/table_oscillator.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 
 #include "voice/chunk_size.h"
-#include "voice/level_mask_table.h"
 #include "voice/step_kernel.h"
 #include "wavesynth/wave_table.h"
 
 namespace {
 
-constexpr int kFirstLevelShift = 24;         // level 0 reads the phase's top 8 bits
 constexpr uint32_t kLeastIncrement = 64;     // the sub-sample division needs increment >> 6 > 0
 constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the sample rate
 
 }  // namespace
-
-TableOscillator::Level TableOscillator::level_for(uint32_t increment) {
-  const int shift = std::max(static_cast<int>(std::bit_width(increment)), kFirstLevelShift);
-  const int level = shift - kFirstLevelShift;
-  return {level, shift, kLevelMaskTable.masks[level]};
-}
 
 uint32_t TableOscillator::playable_increment(double frequency, double phase_scale) {
   // A negative frequency plays at its magnitude.
@@ -45,7 +36,7 @@ void TableOscillator::render_block(float* out, int32_t count) {
   // Held values (seed) and step corrections accumulate apart; every sum is exact.
   int32_t seed[kChunkSize + kRingSize];
   int32_t corrections[kChunkSize + kOscillatorWindow];
-  std::copy(std::begin(pending_), std::end(pending_), seed);
+  std::memcpy(seed, pending_, sizeof pending_);
 
   const WaveTable* table = settings_.table;
   const uint32_t increment = playable_increment(frequency_, settings_.phase_scale);

@@ -1,11 +1,14 @@
 // Band-limited playback of one wave table with a step-correction kernel.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "params/oscillator_settings.h"
 #include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
+#include "voice/level_mask_table.h"
 #include "voice/simd_level.h"
 
 struct WaveTable;
@@ -13,6 +16,7 @@ struct WaveTable;
 class TableOscillator {
  public:
   static constexpr int kRingSize = kOscillatorRing;  // one slot per kernel tap
+  static constexpr int kFirstLevelShift = 24;
 
   // The table level an increment plays, with its index shift and sub-index mask.
   struct Level {
@@ -29,7 +33,13 @@ class TableOscillator {
 
   // Level of the most detailed table whose samples each last longer than one output
   // sample; every increment below 2^23 plays level 0. increment must lie in 64..2^31 - 1.
-  static Level level_for(uint32_t increment);
+  // Inline, since every block asks it.
+  static Level level_for(uint32_t increment) {
+    // Level 0 reads the phase's top 8 bits.
+    const int shift = std::max(static_cast<int>(std::bit_width(increment)), kFirstLevelShift);
+    const int level = shift - kFirstLevelShift;
+    return {level, shift, kLevelMaskTable.masks[level]};
+  }
 
   // The increment a frequency in Hz plays at a phase scale of 2^32 / sample rate, or 0
   // for silence.
