@@ -129,11 +129,9 @@ struct Avx2Window {
 
   __m256i slots[3];
 
-  void add_step(int32_t i, uint32_t j, int32_t d) {
-    const auto* row =
-        reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - (i & (kGroup - 1))]);
-    const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
-    const __m256i dd = _mm256_set1_epi32(pair);
+  void add_step(int32_t b, uint32_t j, int32_t d) {
+    const auto* row = reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - b]);
+    const __m256i dd = _mm256_set1_epi16(static_cast<int16_t>(d));
     slots[0] = _mm256_add_epi32(
         slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
     slots[1] = _mm256_add_epi32(

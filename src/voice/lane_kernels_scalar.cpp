@@ -50,8 +50,8 @@ struct ScalarWindow {
 
   int32_t slots[kWindowSlots];
 
-  void add_step(int32_t i, uint32_t j, int32_t d) {
-    int32_t* const at = slots + (i & (kGroup - 1));
+  void add_step(int32_t b, uint32_t j, int32_t d) {
+    int32_t* const at = slots + b;
     for (int t = 0; t < kKernelTaps; ++t)
       at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
   }

@@ -88,12 +88,11 @@ struct Sse2Window {
   __m128i slots[kWindowVectors];
 
   // The transition of a step of d / 8 units of the held value (d = step >> 3, within
-  // -8192 .. 8191) at sample i, crossing at sub-sample phase j: (K[t][j] d) >> 4 added to
-  // the slot of sample i + t.
-  void add_step(int32_t i, uint32_t j, int32_t d) {
-    const auto* row = reinterpret_cast<const __m128i*>(kShiftedRows.pairs[j][i & (kGroup - 1)]);
-    const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
-    const __m128i dd = _mm_set1_epi32(pair);
+  // -8192 .. 8191) at place b of the group, crossing at sub-sample phase j: (K[t][j] d) >> 4
+  // added to the slot b + t.
+  void add_step(int32_t b, uint32_t j, int32_t d) {
+    const auto* row = reinterpret_cast<const __m128i*>(kShiftedRows.pairs[j][b]);
+    const __m128i dd = _mm_set1_epi16(static_cast<int16_t>(d));
     [&]<int... v>(std::integer_sequence<int, v...>) {
       ((slots[v] = _mm_add_epi32(slots[v],
                                  _mm_srai_epi32(_mm_madd_epi16(_mm_load_si128(row + v), dd), 4))),
