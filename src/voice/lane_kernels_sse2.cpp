@@ -52,7 +52,6 @@ struct Sse2 {
 // to slots b .. b + 15 of the window, b = i mod 4.
 constexpr int32_t kGroup = 4;
 constexpr int kWindowSlots = kKernelTaps + kGroup;
-static_assert(kWindowSlots <= kOscillatorWindow);
 
 // The kernel pre-shifted for each b, as pairs (kernel_pairs.h). The slots outside
 // b .. b + 15 hold (0, 0) and add nothing.
@@ -83,6 +82,7 @@ constexpr int kWindowVectors = kWindowSlots / 4;  // four 32-bit slots per SSE2 
 // Every loop over the registers is spelt out by pack expansion, which keeps them apart.
 struct Sse2Window {
   static constexpr int32_t kGroup = 4;
+  static constexpr int32_t kWindowSlots = kWindowVectors * 4;
   using Vectors = std::make_integer_sequence<int, kWindowVectors>;
 
   __m128i slots[kWindowVectors];
@@ -101,18 +101,17 @@ struct Sse2Window {
     (Vectors{});
   }
 
-  // After the last sample of a group its four slots are complete: they go to `done` and
-  // the window moves on by a group.
-  void next_group(int32_t* done) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(done), slots[0]);
+  // After the last sample of a group its four slots are complete: with their held values
+  // they go out as samples, and the window moves on by a group.
+  void next_group(const int32_t* seed, float* out) {
+    const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed));
+    _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_add_epi32(held, slots[0]), 8)));
     [&]<int... v>(std::integer_sequence<int, v...>) { ((slots[v] = slots[v + 1]), ...); }
     (std::make_integer_sequence<int, kWindowVectors - 1>{});
     slots[kWindowVectors - 1] = _mm_setzero_si128();
   }
 
-  // At the block's end: the slots from the group the block ended in on.
-  void finish(int32_t* corrections, int32_t count) const {
-    int32_t* const to = corrections + count / kGroup * kGroup;
+  void store(int32_t* to) const {
     [&]<int... v>(std::integer_sequence<int, v...>) {
       (_mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * v), slots[v]), ...);
     }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
+#include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
 
 // W is a window of step corrections with W::kGroup, the samples per group after which the
@@ -11,8 +13,9 @@
 //   add_step(b, j, d): the 16 taps of the kernel at sub-sample phase j times d, each
 //     product shifted right by 4, added to the slots of samples i .. i + 15 for the
 //     sample i at place b (0 .. kGroup - 1) of the present group;
-//   next_group(done): the group's W::kGroup complete slots into done, the window on;
-//   finish(corrections, count): every slot from the group the block ended in on.
+//   next_group(seed, out): the group's W::kGroup complete slots plus the held values
+//     seed[0 .. kGroup - 1], shifted right by 8, as floats into out; the window on;
+//   store(slots): the window's W::kWindowSlots slots into slots.
 // Every sum is exact integer arithmetic, so every form gives the same corrections.
 namespace oscillator_kernel {
 
@@ -73,10 +76,16 @@ struct Player {
 template <class W>
 void play(OscillatorJob& job) {
   constexpr int32_t kGroup = W::kGroup;
-  Player<W> p{job.increment, job.mask,       job.shift,      ExactQuotient<W>(job.increment >> 6),
-              job.samples,   job.seed,       W{},            job.phase,
-              job.last_index, job.last_value};
-  int32_t* const corrections = job.corrections;
+  OscillatorState& state = *job.state;
+  // The ring unrolled for the block: seed[k] is the held value times 256 for output k from
+  // the block's start, with the old ring's entries for the first 16; step corrections
+  // accumulate apart in the window. Every sum is exact.
+  int32_t seed[kChunkSize + kOscillatorRing];
+  std::memcpy(seed, state.ring, sizeof state.ring);
+  Player<W> p{job.increment, job.mask,         job.shift,       ExactQuotient<W>(job.increment >> 6),
+              job.samples,   seed,             W{},             state.phase,
+              state.last_index, state.last_value};
+  float* const out = job.out;
   const int32_t count = job.count;
   int32_t i = 0;
   // Whole groups with the place in the group spelt out, so that each sample's kernel row
@@ -84,13 +93,20 @@ void play(OscillatorJob& job) {
   for (; i + kGroup <= count; i += kGroup) {
     [&]<int... b>(std::integer_sequence<int, b...>) { (p.sample(i + b, b), ...); }
     (std::make_integer_sequence<int, kGroup>{});
-    p.window.next_group(corrections + i);
+    p.window.next_group(seed + i, out + i);
   }
   for (; i < count; ++i) p.sample(i, i & (kGroup - 1));
-  p.window.finish(corrections, count);
-  job.phase = p.phase;
-  job.last_index = p.last_index;
-  job.last_value = p.last_value;
+  // The samples of the group the block ends in, and the ring from the block's end on.
+  int32_t slots[W::kWindowSlots];
+  p.window.store(slots);
+  const int32_t group = count / kGroup * kGroup;
+  for (int32_t k = group; k < count; ++k)
+    out[k] = static_cast<float>((seed[k] + slots[k - group]) >> 8);
+  for (int32_t k = 0; k < kOscillatorRing; ++k)
+    state.ring[k] = seed[count + k] + slots[count - group + k];
+  state.phase = p.phase;
+  state.last_index = p.last_index;
+  state.last_value = p.last_value;
 }
 
 }  // namespace oscillator_kernel

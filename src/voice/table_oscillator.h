@@ -50,27 +50,17 @@ class TableOscillator {
 
   void set_frequency(double frequency) { frequency_ = frequency; }
   double frequency() const { return frequency_; }
-  uint32_t phase() const { return phase_; }
-  uint32_t last_index() const { return last_index_; }
-  int32_t last_value() const { return last_value_; }
+  uint32_t phase() const { return state_.phase; }
+  uint32_t last_index() const { return state_.last_index; }
+  int32_t last_value() const { return state_.last_value; }
   // The ring entry output k samples from now (k 0..15).
-  int32_t pending(int k) const { return pending_[k]; }
+  int32_t pending(int k) const { return state_.ring[k]; }
 
  private:
-  // seed[16 + i] receives the held value after sample i, times 256; corrections[k] the
-  // sum of the step corrections for the output k samples from the block's start,
-  // k < count + 16.
-  void play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment,
-            const WaveTable& table);
-  void fall_silent(int32_t* seed, int32_t* corrections, int32_t count);
+  void fall_silent(float* out, int32_t count);
 
   const OscillatorSettings& settings_;
   const LaneKernels* kernels_;
   double frequency_ = 0.0;  // Hz
-  uint32_t phase_ = 0;      // one table cycle is 2^32
-  uint32_t last_index_ = 0;
-  int32_t last_value_ = 0;  // the held table sample
-  // The 16-slot ring, stored from the slot output next on: entry k is output k samples
-  // from now. Each holds a held value times 256 plus the corrections added since.
-  int32_t pending_[kRingSize] = {};
+  OscillatorState state_ = {};
 };
