@@ -49,7 +49,7 @@ struct EnvelopeLaneJob {
 
 // One block of one table oscillator: count samples (1 to 32) as TableOscillator renders
 // them, from the state, which the kernel moves on to the block's end.
-inline constexpr int32_t kOscillatorRing = 16;    // the kernel's taps: output slots ahead
+inline constexpr int32_t kOscillatorRing = 16;  // the kernel's taps: output slots ahead
 struct OscillatorState {
   uint32_t phase;       // one table cycle is 2^32
   uint32_t last_index;  // the table index of the held value

@@ -82,9 +82,16 @@ void play(OscillatorJob& job) {
   // accumulate apart in the window. Every sum is exact.
   int32_t seed[kChunkSize + kOscillatorRing];
   std::memcpy(seed, state.ring, sizeof state.ring);
-  Player<W> p{job.increment, job.mask,         job.shift,       ExactQuotient<W>(job.increment >> 6),
-              job.samples,   seed,             W{},             state.phase,
-              state.last_index, state.last_value};
+  Player<W> p{job.increment,
+              job.mask,
+              job.shift,
+              ExactQuotient<W>(job.increment >> 6),
+              job.samples,
+              seed,
+              W{},
+              state.phase,
+              state.last_index,
+              state.last_value};
   float* const out = job.out;
   const int32_t count = job.count;
   int32_t i = 0;
