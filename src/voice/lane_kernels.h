@@ -47,24 +47,25 @@ struct EnvelopeLaneJob {
   int32_t count;         // samples, at most 32
 };
 
-// One block of one table oscillator: the held values and step corrections of count
-// samples (at most 32), as TableOscillator renders them, from the state in the job, which
-// the kernel leaves as the block ends.
-inline constexpr int32_t kOscillatorRing = 16;    // the kernel's taps: output slots ahead
-inline constexpr int32_t kOscillatorWindow = 24;  // the widest window's slots, at most
+// One block of one table oscillator: count samples (1 to 32) as TableOscillator renders
+// them, from the state, which the kernel moves on to the block's end.
+inline constexpr int32_t kOscillatorRing = 16;  // the kernel's taps: output slots ahead
+struct OscillatorState {
+  uint32_t phase;       // one table cycle is 2^32
+  uint32_t last_index;  // the table index of the held value
+  int32_t last_value;   // the held table sample
+  // The ring, stored from the slot output next on: entry k is output k samples from now.
+  // Each holds a held value times 256 plus the step corrections added since.
+  int32_t ring[kOscillatorRing];
+};
 struct OscillatorJob {
   const int16_t* samples;  // the level's table
-  int32_t* seed;           // seed[16 + i] receives the held value after sample i, times 256
-  // corrections[k] receives the step corrections of output k, for k from 0 to the end
-  // of the window of the group the block ends in; room for 32 + kOscillatorWindow.
-  int32_t* corrections;
+  float* out;              // receives out[0..count-1], in table units
+  OscillatorState* state;
   uint32_t increment;  // 64 .. 2^31 - 1
   uint32_t mask;       // 2^shift - 1
   int32_t shift;       // the index is phase >> shift
   int32_t count;
-  uint32_t phase;
-  uint32_t last_index;
-  int32_t last_value;
 };
 
 // out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of

@@ -100,7 +100,6 @@ Avx2Number scale_by_power_of_two(Avx2Number x, Avx2Number k) {
 // adds its 16 taps to slots b .. b + 15 of the window, b = i mod 8.
 constexpr int32_t kAvx2Group = 8;
 constexpr int kAvx2WindowSlots = kKernelTaps + kAvx2Group;
-static_assert(kAvx2WindowSlots <= kOscillatorWindow);
 
 // The kernel of each phase as pairs (kernel_pairs.h) between eight zero pairs on either
 // side: read from pair 8 - b on, the window finds taps 0..15 at slots b .. b + 15 and
@@ -126,14 +125,13 @@ constexpr PaddedRows kPaddedRows = make_padded_rows();
 
 struct Avx2Window {
   static constexpr int32_t kGroup = kAvx2Group;
+  static constexpr int32_t kWindowSlots = kAvx2WindowSlots;
 
   __m256i slots[3];
 
-  void add_step(int32_t i, uint32_t j, int32_t d) {
-    const auto* row =
-        reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - (i & (kGroup - 1))]);
-    const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
-    const __m256i dd = _mm256_set1_epi32(pair);
+  void add_step(int32_t b, uint32_t j, int32_t d) {
+    const auto* row = reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - b]);
+    const __m256i dd = _mm256_set1_epi16(static_cast<int16_t>(d));
     slots[0] = _mm256_add_epi32(
         slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
     slots[1] = _mm256_add_epi32(
@@ -142,18 +140,20 @@ struct Avx2Window {
         slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
   }
 
-  void next_group(int32_t* done) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(done), slots[0]);
+  void next_group(const int32_t* seed, float* out) {
+    const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seed));
+    _mm256_storeu_ps(out,
+                     _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_add_epi32(held, slots[0]), 8)));
     slots[0] = slots[1];
     slots[1] = slots[2];
     slots[2] = _mm256_setzero_si256();
   }
 
-  void finish(int32_t* corrections, int32_t count) const {
-    auto* const to = reinterpret_cast<__m256i*>(corrections + count / kGroup * kGroup);
-    _mm256_storeu_si256(to, slots[0]);
-    _mm256_storeu_si256(to + 1, slots[1]);
-    _mm256_storeu_si256(to + 2, slots[2]);
+  void store(int32_t* to) const {
+    auto* const at = reinterpret_cast<__m256i*>(to);
+    _mm256_storeu_si256(at, slots[0]);
+    _mm256_storeu_si256(at + 1, slots[1]);
+    _mm256_storeu_si256(at + 2, slots[2]);
   }
 };
 

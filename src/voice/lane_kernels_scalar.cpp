@@ -46,25 +46,22 @@ struct Scalar {
 struct ScalarWindow {
   static constexpr int32_t kGroup = 4;
   static constexpr int kWindowSlots = kKernelTaps + kGroup;
-  static_assert(kWindowSlots <= kOscillatorWindow);
 
   int32_t slots[kWindowSlots];
 
-  void add_step(int32_t i, uint32_t j, int32_t d) {
-    int32_t* const at = slots + (i & (kGroup - 1));
+  void add_step(int32_t b, uint32_t j, int32_t d) {
+    int32_t* const at = slots + b;
     for (int t = 0; t < kKernelTaps; ++t)
       at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
   }
 
-  void next_group(int32_t* done) {
-    std::copy(slots, slots + kGroup, done);
+  void next_group(const int32_t* seed, float* out) {
+    for (int k = 0; k < kGroup; ++k) out[k] = static_cast<float>((seed[k] + slots[k]) >> 8);
     std::copy(slots + kGroup, slots + kWindowSlots, slots);
     std::fill(slots + kWindowSlots - kGroup, slots + kWindowSlots, 0);
   }
 
-  void finish(int32_t* corrections, int32_t count) const {
-    std::copy(slots, slots + kWindowSlots, corrections + count / kGroup * kGroup);
-  }
+  void store(int32_t* to) const { std::copy(slots, slots + kWindowSlots, to); }
 };
 
 using Four = WideLanes<Scalar, 4>;

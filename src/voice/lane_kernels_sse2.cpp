@@ -52,7 +52,6 @@ struct Sse2 {
 // to slots b .. b + 15 of the window, b = i mod 4.
 constexpr int32_t kGroup = 4;
 constexpr int kWindowSlots = kKernelTaps + kGroup;
-static_assert(kWindowSlots <= kOscillatorWindow);
 
 // The kernel pre-shifted for each b, as pairs (kernel_pairs.h). The slots outside
 // b .. b + 15 hold (0, 0) and add nothing.
@@ -83,17 +82,17 @@ constexpr int kWindowVectors = kWindowSlots / 4;  // four 32-bit slots per SSE2 
 // Every loop over the registers is spelt out by pack expansion, which keeps them apart.
 struct Sse2Window {
   static constexpr int32_t kGroup = 4;
+  static constexpr int32_t kWindowSlots = kWindowVectors * 4;
   using Vectors = std::make_integer_sequence<int, kWindowVectors>;
 
   __m128i slots[kWindowVectors];
 
   // The transition of a step of d / 8 units of the held value (d = step >> 3, within
-  // -8192 .. 8191) at sample i, crossing at sub-sample phase j: (K[t][j] d) >> 4 added to
-  // the slot of sample i + t.
-  void add_step(int32_t i, uint32_t j, int32_t d) {
-    const auto* row = reinterpret_cast<const __m128i*>(kShiftedRows.pairs[j][i & (kGroup - 1)]);
-    const auto pair = static_cast<int32_t>((static_cast<uint32_t>(d) & 0xffffu) * 0x10001u);
-    const __m128i dd = _mm_set1_epi32(pair);
+  // -8192 .. 8191) at place b of the group, crossing at sub-sample phase j: (K[t][j] d) >> 4
+  // added to the slot b + t.
+  void add_step(int32_t b, uint32_t j, int32_t d) {
+    const auto* row = reinterpret_cast<const __m128i*>(kShiftedRows.pairs[j][b]);
+    const __m128i dd = _mm_set1_epi16(static_cast<int16_t>(d));
     [&]<int... v>(std::integer_sequence<int, v...>) {
       ((slots[v] = _mm_add_epi32(slots[v],
                                  _mm_srai_epi32(_mm_madd_epi16(_mm_load_si128(row + v), dd), 4))),
@@ -102,18 +101,17 @@ struct Sse2Window {
     (Vectors{});
   }
 
-  // After the last sample of a group its four slots are complete: they go to `done` and
-  // the window moves on by a group.
-  void next_group(int32_t* done) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(done), slots[0]);
+  // After the last sample of a group its four slots are complete: with their held values
+  // they go out as samples, and the window moves on by a group.
+  void next_group(const int32_t* seed, float* out) {
+    const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed));
+    _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_add_epi32(held, slots[0]), 8)));
     [&]<int... v>(std::integer_sequence<int, v...>) { ((slots[v] = slots[v + 1]), ...); }
     (std::make_integer_sequence<int, kWindowVectors - 1>{});
     slots[kWindowVectors - 1] = _mm_setzero_si128();
   }
 
-  // At the block's end: the slots from the group the block ended in on.
-  void finish(int32_t* corrections, int32_t count) const {
-    int32_t* const to = corrections + count / kGroup * kGroup;
+  void store(int32_t* to) const {
     [&]<int... v>(std::integer_sequence<int, v...>) {
       (_mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * v), slots[v]), ...);
     }

@@ -2,28 +2,19 @@
 #include "voice/table_oscillator.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 
 #include "voice/chunk_size.h"
-#include "voice/level_mask_table.h"
 #include "voice/step_kernel.h"
 #include "wavesynth/wave_table.h"
 
 namespace {
 
-constexpr int kFirstLevelShift = 24;         // level 0 reads the phase's top 8 bits
 constexpr uint32_t kLeastIncrement = 64;     // the sub-sample division needs increment >> 6 > 0
 constexpr double kHalfCycle = 2147483648.0;  // an increment of 2^31 is half the sample rate
 
 }  // namespace
-
-TableOscillator::Level TableOscillator::level_for(uint32_t increment) {
-  const int shift = std::max(static_cast<int>(std::bit_width(increment)), kFirstLevelShift);
-  const int level = shift - kFirstLevelShift;
-  return {level, shift, kLevelMaskTable.masks[level]};
-}
 
 uint32_t TableOscillator::playable_increment(double frequency, double phase_scale) {
   // A negative frequency plays at its magnitude.
@@ -37,49 +28,36 @@ uint32_t TableOscillator::playable_increment(double frequency, double phase_scal
 }
 
 void TableOscillator::render_block(float* out, int32_t count) {
-  // The work buffers below hold one chunk; longer blocks go as consecutive chunks.
+  // The kernels render one chunk at a time; longer blocks go as consecutive chunks.
   for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize) render_block(out, kChunkSize);
   if (count <= 0) return;
-
-  // The ring unrolled for one block: entry k is output k samples from the block's start.
-  // Held values (seed) and step corrections accumulate apart; every sum is exact.
-  int32_t seed[kChunkSize + kRingSize];
-  int32_t corrections[kChunkSize + kOscillatorWindow];
-  std::copy(std::begin(pending_), std::end(pending_), seed);
 
   const WaveTable* table = settings_.table;
   const uint32_t increment = playable_increment(frequency_, settings_.phase_scale);
   // An oscillator without a table yet plays silence rather than reading through null.
   if (table == nullptr || increment == 0) {
-    fall_silent(seed, corrections, count);
-  } else {
-    play(seed, corrections, count, increment, *table);
+    fall_silent(out, count);
+    return;
   }
-
-  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>((seed[i] + corrections[i]) >> 8);
-  for (int k = 0; k < kRingSize; ++k) pending_[k] = seed[count + k] + corrections[count + k];
-}
-
-void TableOscillator::play(int32_t* seed, int32_t* corrections, int32_t count, uint32_t increment,
-                           const WaveTable& table) {
   const Level lv = level_for(increment);
-  OscillatorJob job{
-      table.level(lv.level), seed,       corrections, increment, lv.mask, lv.shift, count, phase_,
-      last_index_,           last_value_};
+  OscillatorJob job{table->level(lv.level), out, &state_, increment, lv.mask, lv.shift, count};
   kernels_->oscillator(job);
-  phase_ = job.phase;
-  last_index_ = job.last_index;
-  last_value_ = job.last_value;
 }
 
 // Silence is reached like any other change of the held value: one kernel step to 0 at
 // the first sample, then the line drains. The phase waits.
-void TableOscillator::fall_silent(int32_t* seed, int32_t* corrections, int32_t count) {
+void TableOscillator::fall_silent(float* out, int32_t count) {
+  // The ring unrolled for the block, held values (seed) and corrections apart.
+  int32_t seed[kChunkSize + kRingSize];
+  int32_t corrections[kChunkSize + kRingSize];
+  std::memcpy(seed, state_.ring, sizeof state_.ring);
+  std::fill(seed + kRingSize, seed + count + kRingSize, 0);
   std::fill(corrections, corrections + count + kRingSize, 0);
-  if (last_value_ != 0) {
-    const int32_t d = (0 - last_value_) >> 3;
+  if (state_.last_value != 0) {
+    const int32_t d = (0 - state_.last_value) >> 3;
     for (int t = 0; t < kKernelTaps; ++t) corrections[t] += (kStepKernel.at(t, 0) * d) >> 4;
-    last_value_ = 0;
+    state_.last_value = 0;
   }
-  for (int32_t i = 0; i < count; ++i) seed[i + kRingSize] = 0;
+  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>((seed[i] + corrections[i]) >> 8);
+  for (int k = 0; k < kRingSize; ++k) state_.ring[k] = seed[count + k] + corrections[count + k];
 }

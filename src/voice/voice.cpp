@@ -110,7 +110,7 @@ bool Voice::render_segment(float* out, int32_t count) {
   for (int32_t k = 0; k < count; k += kFilterStep) {
     filter_.process_block(out + k, std::min(kFilterStep, count - k), filter_env_block_[k]);
   }
-  apply_amplitude(out, count);
+  apply_amplitude(out, 1, out, count);
   return true;
 }
 
@@ -127,24 +127,32 @@ bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count) {
 }
 
 void Voice::mix_oscillators(float* out, int32_t count) {
+  // Each slot through its envelope at its mix level, the second added to the first in
+  // double; a slot at a mix of 0 or below neither renders nor advances. One pass over
+  // the chunk for whichever slots sound.
   const double mix1 = settings_.osc1_settings.mix.current;
-  if (mix1 > 0.0) {
-    osc1_.render_block(out, count);
-    for (int32_t i = 0; i < count; ++i) {
-      const float enveloped = out[i] * osc1_env_block_[i];
-      out[i] = static_cast<float>(enveloped * mix1);
-    }
+  const double mix2 = settings_.osc2_settings.mix.current;
+  const bool first = mix1 > 0.0;
+  const bool second = mix2 > 0.0;
+  if (first) osc1_.render_block(out, count);
+  if (second) osc2_.render_block(osc2_block_, count);
+  const auto first_part = [&](int32_t i) {
+    const float enveloped = out[i] * osc1_env_block_[i];
+    return static_cast<float>(enveloped * mix1);
+  };
+  const auto second_part = [&](int32_t i) {
+    const float enveloped = osc2_block_[i] * osc2_env_block_[i];
+    return mix2 * enveloped;
+  };
+  if (first && second) {
+    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(first_part(i) + second_part(i));
+  } else if (first) {
+    for (int32_t i = 0; i < count; ++i) out[i] = first_part(i);
+  } else if (second) {
+    // The silent first slot's 0 still takes part in the sum.
+    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(0.0 + second_part(i));
   } else {
     std::fill(out, out + count, 0.0f);
-  }
-
-  const double mix2 = settings_.osc2_settings.mix.current;
-  if (mix2 > 0.0) {
-    osc2_.render_block(osc2_block_, count);
-    for (int32_t i = 0; i < count; ++i) {
-      const float enveloped = osc2_block_[i] * osc2_env_block_[i];
-      out[i] = static_cast<float>(out[i] + mix2 * enveloped);
-    }
   }
 }
 
@@ -158,7 +166,7 @@ void Voice::store_filter(const FilterLanes& filters, int32_t lane) {
   filter_.set_coefficient_memory(filters.coefficient_memory(lane));
 }
 
-void Voice::apply_amplitude(float* out, int32_t count) const {
+void Voice::apply_amplitude(const float* in, int32_t stride, float* out, int32_t count) const {
   const float velocity = velocity_;
-  for (int32_t i = 0; i < count; ++i) out[i] = out[i] * amp_block_[i] * velocity;
+  for (int32_t i = 0; i < count; ++i) out[i] = in[i * stride] * amp_block_[i] * velocity;
 }

@@ -62,14 +62,16 @@ class Voice {
   // 3. load_filter: the filter's state and what its coefficients come from into lane
   //    `lane` of `filters`, whose samples the caller fills with the block.
   // 4. After filters.work_out_coefficients() and filters.process(): store_filter takes
-  //    the state back, and apply_amplitude scales the filtered block by the amplitude
-  //    envelope and the velocity.
+  //    the state back, and apply_amplitude scales the filtered block, read from the lanes
+  //    with their stride, by the amplitude envelope and the velocity.
   // The block comes out bit for bit as render_chunk would give it.
   bool begin_chunk(EnvelopeLanes& envelopes, int32_t count);
   void mix_oscillators(float* out, int32_t count);
   void load_filter(FilterLanes& filters, int32_t lane) const;
   void store_filter(const FilterLanes& filters, int32_t lane);
-  void apply_amplitude(float* out, int32_t count) const;
+  // out[i] = in[i * stride] times the amplitude envelope and the velocity; in may be out
+  // with a stride of 1.
+  void apply_amplitude(const float* in, int32_t stride, float* out, int32_t count) const;
 
   int32_t countdown() const { return countdown_; }
   float velocity() const { return velocity_; }

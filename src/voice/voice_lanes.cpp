@@ -60,9 +60,8 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
       if (!voice.render_chunk(into, count)) continue;
     } else {
       const int32_t lane = lane_of_[static_cast<size_t>(t)];
-      filters_.take(lane, into, count);
       voice.store_filter(filters_, lane);
-      voice.apply_amplitude(into, count);
+      voice.apply_amplitude(filters_.samples() + lane, filters_.stride(), into, count);
     }
     if (written) {
       for (int32_t k = 0; k < count; ++k) out[k] += block_[k];

@@ -232,40 +232,98 @@ TEST_F(VoiceTest, NoVelocityKeepsThePreviousOneAndANoteEndDoesNotApplyIt) {
   EXPECT_EQ(voice.velocity(), 0.25f);
 }
 
-// With the filter passing its block (mode 3) and constant tables, a settled note is slot 1
-// through its envelope at its mix, plus slot 2 (main and double oscillator) through its
-// envelope at its mix, times the amplitude envelope and the velocity.
+// Constant tables of slot1 and slot2 under a filter that passes its block (mode 3), with
+// no attack and the quickest decay, so that every envelope settles on its sustain.
+struct SettledVoice {
+  WaveTable table1{};
+  WaveTable table2{};
+  SettingsBank bank;
+
+  SettledVoice(int16_t slot1, int16_t slot2, double mix1, double mix2, double double_level) {
+    voice_test::fill_constant(table1, slot1);
+    voice_test::fill_constant(table2, slot2);
+    bank.osc1_settings.table = &table1;
+    bank.osc2_settings.table = &table2;
+    bank.osc1_settings.mix.current = mix1;
+    bank.osc2_settings.mix.current = mix2;
+    bank.osc2_settings.double_level.current = double_level;
+    bank.filter_settings.mode = 3;
+    GlobalBlock block;
+    for (const int32_t time : {kAttack, kDecay, kOsc1Attack, kOsc1Decay, kOsc2Attack, kOsc2Decay}) {
+      block.set(time, 0);
+    }
+    block.set(kSustain, 90).set(kOsc1Sustain, 64).set(kOsc2Sustain, 100).decode_into(bank, kRate);
+  }
+
+  // The last of 40 chunks of a note at the velocity.
+  std::array<float, 32> settle(Voice& voice, int32_t velocity) {
+    voice.schedule_trigger(kNoteA4, velocity, 0, 1000, kRate);
+    std::array<float, 32> out{};
+    for (int call = 0; call < 40; ++call) {
+      voice.update_frequencies();
+      EXPECT_TRUE(voice.render_chunk(out.data(), 32));
+    }
+    return out;
+  }
+};
+
+// A settled note is slot 1 through its envelope at its mix, plus slot 2 (main and double
+// oscillator) through its envelope at its mix, times the amplitude envelope and the velocity.
 TEST(VoiceMix, SettledNoteIsEachSlotThroughItsEnvelopeAtItsMixTimesTheAmplitude) {
   constexpr double kSlot1 = 4000.0, kSlot2 = 3000.0;
   constexpr double kMix1 = 0.6, kMix2 = 0.3, kDouble = 0.5;
-  WaveTable table1, table2;
-  voice_test::fill_constant(table1, static_cast<int16_t>(kSlot1));
-  voice_test::fill_constant(table2, static_cast<int16_t>(kSlot2));
-  SettingsBank bank;
-  bank.osc1_settings.table = &table1;
-  bank.osc2_settings.table = &table2;
-  bank.osc1_settings.mix.current = kMix1;
-  bank.osc2_settings.mix.current = kMix2;
-  bank.osc2_settings.double_level.current = kDouble;
-  bank.filter_settings.mode = 3;
-  // No attack and the quickest decay, so that every envelope settles on its sustain.
-  GlobalBlock block;
-  for (const int32_t time : {kAttack, kDecay, kOsc1Attack, kOsc1Decay, kOsc2Attack, kOsc2Decay}) {
-    block.set(time, 0);
-  }
-  block.set(kSustain, 90).set(kOsc1Sustain, 64).set(kOsc2Sustain, 100).decode_into(bank, kRate);
-
-  Voice voice(bank);
-  voice.schedule_trigger(kNoteA4, 64, 0, 1000, kRate);
-  std::array<float, 32> out{};
-  for (int call = 0; call < 40; ++call) {
-    voice.update_frequencies();
-    ASSERT_TRUE(voice.render_chunk(out.data(), 32));
-  }
+  SettledVoice settled(static_cast<int16_t>(kSlot1), static_cast<int16_t>(kSlot2), kMix1, kMix2,
+                       kDouble);
+  Voice voice(settled.bank);
+  const std::array<float, 32> out = settled.settle(voice, 64);
   const double expected =
       (kSlot1 * (64 / 127.0) * kMix1 + kSlot2 * (1.0 + kDouble) * (100 / 127.0) * kMix2) *
       (90 / 127.0) * 0.5;
   for (const float sample : out) EXPECT_NEAR(sample, expected, expected * 1e-5);
+}
+
+// Every rounding of the chain, bit for bit, for each way the slots can sound: the double
+// oscillator added at its level as a float and rounded once; each slot's product with its
+// envelope a float; slot 1 at its mix rounded to float, slot 2's at its mix added to it in
+// double and rounded once (to a first slot of 0 when it is muted); then the amplitude
+// envelope and the velocity, each product a float. A slot at a mix of 0 or below is out.
+// Table values over a spread, since one value may round alike in another order.
+TEST(VoiceMix, SettledNoteRoundsAsTheChainDoes) {
+  struct Case {
+    double mix1;
+    double mix2;
+    double double_level;
+  };
+  const Case cases[] = {{0.61, 0.33, 0.37}, {0.61, 0.33, 0.0}, {0.61, 0.0, 0.37},
+                        {0.0, 0.33, 0.37},  {-0.2, 0.33, 0.0}, {0.0, -1.0, 0.37}};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 48; ++k) {
+      const auto value1 = static_cast<int16_t>(4001 + 347 * k);
+      const auto value2 = static_cast<int16_t>(-2999 - 523 * k);
+      SettledVoice settled(value1, value2, c.mix1, c.mix2, c.double_level);
+      Voice voice(settled.bank);
+      // A velocity whose product is seldom exact, unlike 64's 0.5.
+      const std::array<float, 32> out = settled.settle(voice, 100);
+
+      const float env1 = voice.osc1_env().value();
+      const float env2 = voice.osc2_env().value();
+      const float amp = voice.amp_env().value();
+      const float gain = static_cast<float>(c.double_level);
+      const float slot1 = value1;
+      const float slot2 = c.double_level == 0.0
+                              ? value2
+                              : static_cast<float>(value2 + static_cast<double>(gain) * value2);
+      const float first =
+          c.mix1 > 0.0 ? static_cast<float>(static_cast<float>(slot1 * env1) * c.mix1) : 0.0f;
+      const float mixed =
+          c.mix2 > 0.0 ? static_cast<float>(first + c.mix2 * static_cast<float>(slot2 * env2))
+                       : first;
+      const float expected = mixed * amp * voice.velocity();
+      ASSERT_EQ(out.back(), expected) << "mixes " << c.mix1 << ", " << c.mix2 << ", double "
+                                      << c.double_level << ", values " << value1 << ", " << value2;
+      for (const float sample : out) ASSERT_EQ(sample, out.back());
+    }
+  }
 }
 
 TEST_F(VoiceTest, SlotTwoAlonePlaysWhenSlotOneIsMuted) {
