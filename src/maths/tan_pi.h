@@ -6,9 +6,12 @@
 // cot x of the folded angle follow from one quotient of 3x and 3 x cot x.
 //
 // The result lies within one unit in the last place of the true value for f from 2^-900
-// up to 1/2 - 2^-900; the filter asks for 0.0001 .. 0.45. NaN gives NaN. Other inputs
-// give finite nonsense or NaN, and nothing traps.
+// up to, not including, 1/2; the filter asks for 0.0001 .. 0.45. NaN gives NaN. Other
+// inputs give finite nonsense or NaN, and nothing traps; every NaN answer is the same
+// quiet NaN.
 #pragma once
+
+#include <limits>
 
 #include "maths/arithmetic.h"
 #include "maths/double_helpers.h"
@@ -55,7 +58,10 @@ template <typename V>
   const V quotient = num_hi * reciprocal;
   const Pair<V> back = two_product(quotient, den_hi);
   const V residual = ((num_hi - back.hi) - back.lo) + (num_lo - quotient * den_lo);
-  return quotient + residual * reciprocal;
+  const V result = quotient + residual * reciprocal;
+  // One NaN for every NaN: which operand's NaN an operation passes on, and its sign, is
+  // up to the compiler's ordering, and every build must give the same bits.
+  return select(result == result, result, V(std::numeric_limits<double>::quiet_NaN()));
 }
 
 }  // namespace generic

@@ -4,7 +4,9 @@
 // functions are good to a few of its own last bits, so the reference is off by a few
 // thousandths of a double's last bit at most: far too little to move a verdict of
 // "within one unit".
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -320,6 +322,15 @@ TEST(SpecialValues, AnswerAsTheHeaderSays) {
     } else {
       EXPECT_EQ(c.got, c.want) << c.what;
     }
+  }
+}
+
+// Whichever NaN an operation passes on is the compiler's choice, so tan_pi answers one
+// NaN for all of them, and every build the same bits.
+TEST(SpecialValues, TanPiAnswersOneNaNForEveryInputWithoutAValue) {
+  const double none[] = {kNaN, -kNaN, kInf, -kInf, 0.5, 1e300};
+  for (const double f : none) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(maths::tan_pi(f)), std::bit_cast<uint64_t>(kNaN)) << f;
   }
 }
 
