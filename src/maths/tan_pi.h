@@ -60,8 +60,10 @@ template <typename V>
   const V residual = ((num_hi - back.hi) - back.lo) + (num_lo - quotient * den_lo);
   const V result = quotient + residual * reciprocal;
   // One NaN for every NaN: which operand's NaN an operation passes on, and its sign, is
-  // up to the compiler's ordering, and every build must give the same bits.
-  return select(result == result, result, V(std::numeric_limits<double>::quiet_NaN()));
+  // up to the compiler's ordering, and every build must give the same bits. A constant
+  // rather than a call, which an unoptimised build would make.
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  return select(result == result, result, V(kNaN));
 }
 
 }  // namespace generic
