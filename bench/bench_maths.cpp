@@ -11,6 +11,7 @@
 
 #include "maths/exponential.h"
 #include "maths/maths.h"
+#include "maths/tan_pi.h"
 #include "maths/trigonometric.h"
 
 namespace {
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
       "tan/ours", [](double v) { return maths::tan(v); }, kPi * 0.0001, kPi * 0.45);
   add_unary(
       "tan/inline", [](double v) { return maths::generic::tan(v); }, kPi * 0.0001, kPi * 0.45);
+  add_unary(
+      "tan_pi/ours", [](double f) { return maths::tan_pi(f); }, 0.0001, 0.45);
+  add_unary(
+      "tan_pi/inline", [](double f) { return maths::generic::tan_pi(f); }, 0.0001, 0.45);
   add_binary("pow/libm", [](double x, double y) { return std::pow(x, y); });
   add_binary("pow/ours", [](double x, double y) { return maths::pow(x, y); });
   add_binary("pow/inline", [](double x, double y) { return maths::generic::pow(x, y); });

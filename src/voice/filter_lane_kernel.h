@@ -72,9 +72,11 @@ void run_group(const FilterLaneJob& job, int32_t lane) {
       low = l;
       prev = x;
       // A lane far past its clamp goes back on it at once; the others keep their states.
-      // In the working range no lane is, and the branch costs one test.
-      const auto in_range = D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
-      if (!D::all(in_range)) {
+      // In the working range no lane is, and one test of |band| + |low| for all lanes
+      // shows it: the rounded sum is at least each magnitude, and NaN fails the test.
+      if (!D::all(D::le(D::abs(band) + D::abs(low), runaway))) {
+        const auto in_range =
+            D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
         band = D::select(in_range, band, bound(band));
         low = D::select(in_range, low, bound(low));
       }

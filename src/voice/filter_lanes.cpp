@@ -52,65 +52,76 @@ void FilterLanes::load_cutoff(int32_t lane, const MultimodeFilter& filter, const
 
 void FilterLanes::work_out_coefficients(int32_t count) {
   const int32_t subs = (std::clamp(count, int32_t{0}, kChunkSize) + kSubBlock - 1) / kSubBlock;
-  // Runs `kernel` over the listed arguments, padded to whole groups with zeros.
-  auto run = [&](MathsLaneJob kernel, int32_t listed) {
+  if (subs == 0) return;
+  // Runs `kernel` over the listed rows of arguments, padded to whole groups with zeros.
+  auto run = [&](MathsLaneJob kernel, int32_t rows) {
+    const int32_t listed = rows * subs;
     const int32_t padded = (listed + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
     std::fill(arguments_ + listed, arguments_ + padded, 0.0);
     if (padded > 0) kernel(arguments_, values_, padded);
   };
   // Each filter works out its exponential only when the envelope's depth moves, and its
-  // tangent only when the cutoff does, each time from what the sub-block before left:
-  // the same here, sub-block by sub-block, with the new values listed as they arise.
-  int32_t listed = 0;
+  // tangent only when the cutoff does, each time from what the sub-block before left.
+  // Here a lane whose depth moves at all has the exponentials of all its sub-blocks
+  // worked out: a depth that stood still gives the bits the filter kept, since equal
+  // arguments give equal values (+0 and -0 alike give 1). A lane whose depth stands
+  // still throughout keeps its factor and costs nothing. The same for the tangents.
+  int32_t rows = 0;
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    double* const row = arguments_ + rows * subs;
     double seen = memory_[lane].depth_seen;
-    int8_t source = -1;  // the memory's own factor
+    bool moved = false;
     for (int32_t sub = 0; sub < subs; ++sub) {
       const double depth = env_amount_[lane] * env_[lane][sub];
+      row[sub] = depth;
       if (depth != seen) {
-        arguments_[listed] = depth;
-        source = static_cast<int8_t>(listed++);
         seen = depth;
+        moved = true;
       }
-      source_[lane][sub] = source;
     }
     memory_[lane].depth_seen = seen;
+    row_[lane] = moved ? static_cast<int8_t>(rows++) : int8_t{-1};
   }
-  run(kernels_->exp, listed);
+  run(kernels_->exp, rows);
   // The cutoffs, and the tangents they ask for; the exponentials' values are read before
   // the list takes the tangents' arguments.
   double cutoffs[kMaxLanes][kSubBlocks];
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    const int8_t row = row_[lane];
+    const double kept = memory_[lane].env_factor;
     for (int32_t sub = 0; sub < subs; ++sub) {
-      const int8_t source = source_[lane][sub];
-      const double factor = source < 0 ? memory_[lane].env_factor : values_[source];
+      const double factor = row < 0 ? kept : values_[row * subs + sub];
       cutoffs[lane][sub] =
           MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * factor, max_cutoff_[lane]);
-      if (sub == subs - 1) memory_[lane].env_factor = factor;
     }
+    if (row >= 0) memory_[lane].env_factor = values_[row * subs + subs - 1];
   }
-  listed = 0;
+  rows = 0;
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    double* const row = arguments_ + rows * subs;
     double seen = memory_[lane].cutoff_seen;
-    int8_t source = -1;  // the memory's own tangent
+    bool moved = false;
     for (int32_t sub = 0; sub < subs; ++sub) {
       const double f = cutoffs[lane][sub];
+      row[sub] = f;
       if (f != seen) {
-        arguments_[listed] = MultimodeFilter::kPi * f;
-        source = static_cast<int8_t>(listed++);
         seen = f;
+        moved = true;
       }
-      source_[lane][sub] = source;
     }
     memory_[lane].cutoff_seen = seen;
+    row_[lane] = moved ? static_cast<int8_t>(rows++) : int8_t{-1};
   }
-  run(kernels_->tan, listed);
+  run(kernels_->tan_pi, rows);
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
-    for (int32_t sub = 0; sub < subs; ++sub) {
-      const int8_t source = source_[lane][sub];
-      coefficients_[sub][lane] = source < 0 ? memory_[lane].g : values_[source];
+    const int8_t row = row_[lane];
+    if (row < 0) {
+      for (int32_t sub = 0; sub < subs; ++sub) coefficients_[sub][lane] = memory_[lane].g;
+    } else {
+      for (int32_t sub = 0; sub < subs; ++sub)
+        coefficients_[sub][lane] = values_[row * subs + sub];
+      memory_[lane].g = values_[row * subs + subs - 1];
     }
-    if (subs > 0) memory_[lane].g = coefficients_[subs - 1][lane];
   }
 }
 

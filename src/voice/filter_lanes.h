@@ -72,15 +72,15 @@ class FilterLanes {
   alignas(32) float samples_[kChunkSize * kMaxLanes] = {};
 
   // The cutoffs of the lanes loaded by load_cutoff, and the work of turning them into
-  // coefficients: every exponential and tangent that the filters' own memories do not
-  // spare, listed and worked out together.
+  // coefficients: the exponentials and tangents of every lane whose depth or cutoff
+  // moves, a row of sub-blocks per lane, listed and worked out together.
   static constexpr int32_t kMostValues = kSubBlocks * kMaxLanes;
   double base_cutoff_[kMaxLanes] = {};
   double max_cutoff_[kMaxLanes] = {};
   double env_amount_[kMaxLanes] = {};
   float env_[kMaxLanes][kSubBlocks] = {};
   MultimodeFilter::CoefficientMemory memory_[kMaxLanes] = {};
-  int8_t source_[kMaxLanes][kSubBlocks] = {};  // index of a sub-block's value in the list, or -1
+  int8_t row_[kMaxLanes] = {};  // a lane's row of sub-blocks in the list, or -1 for none
   alignas(32) double arguments_[kMostValues] = {};
   alignas(32) double values_[kMostValues] = {};
 };

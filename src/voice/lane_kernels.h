@@ -69,14 +69,14 @@ struct OscillatorJob {
 };
 
 // out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of
-// the engine's functions at once, bit for bit maths::exp or maths::tan of each.
+// the engine's functions at once, bit for bit maths::exp or maths::tan_pi of each.
 using MathsLaneJob = void (*)(const double* in, double* out, int32_t count);
 
 struct LaneKernels {
   void (*filter)(const FilterLaneJob& job);
   void (*envelope)(const EnvelopeLaneJob& job);
   MathsLaneJob exp;
-  MathsLaneJob tan;
+  MathsLaneJob tan_pi;
   void (*oscillator)(OscillatorJob& job);
 };
 

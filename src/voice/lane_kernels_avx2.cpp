@@ -164,13 +164,13 @@ void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(
 void run_exp(const double* in, double* out, int32_t count) {
   maths_lane_kernel::exp<Avx2Number>(in, out, count);
 }
-void run_tan(const double* in, double* out, int32_t count) {
-  maths_lane_kernel::tan<Avx2Number>(in, out, count);
+void run_tan_pi(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::tan_pi<Avx2Number>(in, out, count);
 }
 
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Avx2Window>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
 
 }  // namespace
 

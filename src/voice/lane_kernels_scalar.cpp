@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "maths/maths.h"
+#include "maths/tan_pi.h"
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/lane_kernels.h"
@@ -72,13 +73,13 @@ void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar
 void run_exp(const double* in, double* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = maths::exp(in[i]);
 }
-void run_tan(const double* in, double* out, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) out[i] = maths::tan(in[i]);
+void run_tan_pi(const double* in, double* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) out[i] = maths::tan_pi(in[i]);
 }
 
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
 
 }  // namespace
 

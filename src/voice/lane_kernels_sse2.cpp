@@ -132,13 +132,13 @@ void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(
 void run_exp(const double* in, double* out, int32_t count) {
   maths_lane_kernel::exp<maths::Sse2Number>(in, out, count);
 }
-void run_tan(const double* in, double* out, int32_t count) {
-  maths_lane_kernel::tan<maths::Sse2Number>(in, out, count);
+void run_tan_pi(const double* in, double* out, int32_t count) {
+  maths_lane_kernel::tan_pi<maths::Sse2Number>(in, out, count);
 }
 
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Sse2Window>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
 
 }  // namespace
 

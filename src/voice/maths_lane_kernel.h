@@ -1,26 +1,58 @@
-// The engine's exp and tan over many values at once, written once for every lane type.
+// The engine's exp and tan_pi over many values at once, written once for every lane type.
 #pragma once
 
 #include <cstdint>
 
 #include "maths/exponential.h"
-#include "maths/trigonometric.h"
+#include "maths/tan_pi.h"
 
 // N is a lane type of the maths templates (maths/double_helpers.h) with N::kWidth lanes
 // and unaligned N::load and N::store of doubles; count is a multiple of N::kWidth. The
 // templates do the same IEEE operations in every lane as the double functions do.
 namespace maths_lane_kernel {
 
+// out = f(in), four vectors at a time where there are four: each function is a long chain
+// of dependent operations, and four independent chains side by side keep the arithmetic
+// units busy. Everything is inlined, so that the chains can interleave.
+template <class N, class F>
+[[gnu::always_inline]] inline void map(F f, const double* in, double* out, int32_t count) {
+  constexpr int32_t kStep = 4 * N::kWidth;
+  int32_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    const N a = f(N::load(in + i));
+    const N b = f(N::load(in + i + N::kWidth));
+    const N c = f(N::load(in + i + 2 * N::kWidth));
+    const N d = f(N::load(in + i + 3 * N::kWidth));
+    N::store(out + i, a);
+    N::store(out + i + N::kWidth, b);
+    N::store(out + i + 2 * N::kWidth, c);
+    N::store(out + i + 3 * N::kWidth, d);
+  }
+  for (; i < count; i += N::kWidth) N::store(out + i, f(N::load(in + i)));
+}
+
+struct Exp {
+  template <class N>
+  [[gnu::always_inline]] N operator()(N x) const {
+    return maths::generic::exp(x);
+  }
+};
+
+struct TanPi {
+  template <class N>
+  [[gnu::always_inline]] N operator()(N f) const {
+    return maths::generic::tan_pi(f);
+  }
+};
+
 template <class N>
-void exp(const double* in, double* out, int32_t count) {
-  for (int32_t i = 0; i < count; i += N::kWidth)
-    N::store(out + i, maths::generic::exp(N::load(in + i)));
+[[gnu::flatten]] void exp(const double* in, double* out, int32_t count) {
+  map<N>(Exp{}, in, out, count);
 }
 
 template <class N>
-void tan(const double* in, double* out, int32_t count) {
-  for (int32_t i = 0; i < count; i += N::kWidth)
-    N::store(out + i, maths::generic::tan(N::load(in + i)));
+[[gnu::flatten]] void tan_pi(const double* in, double* out, int32_t count) {
+  map<N>(TanPi{}, in, out, count);
 }
 
 }  // namespace maths_lane_kernel

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "maths/maths.h"
+#include "maths/tan_pi.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ double MultimodeFilter::cutoff_for(float env) const {
 double MultimodeFilter::coefficient(float env) const {
   const double f = cutoff_for(env);
   if (f != cutoff_seen_) {
-    g_ = maths::tan(kPi * f);  // pre-warped: the analogue cutoff lands on f after the bilinear map
+    g_ = maths::tan_pi(f);  // pre-warped: the analogue cutoff lands on f after the bilinear map
     cutoff_seen_ = f;
   }
   return g_;
@@ -107,7 +108,7 @@ void MultimodeFilter::process_block(float* block, int32_t count, float env) {
 }
 
 std::complex<double> MultimodeFilter::response(double frequency, double cutoff) const {
-  const double g = maths::tan(kPi * cutoff);  // as process_block pre-warps it
+  const double g = maths::tan_pi(cutoff);  // as process_block pre-warps it
   const double q = settings_.emphasis.current;
   const double d = 1.0 + g * (q + g);
   // u is one sample's delay. With the band state b = v, the update gives

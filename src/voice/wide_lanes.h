@@ -117,9 +117,12 @@ struct WideLanes {
     return select(m, if_set, if_clear, Parts{});
   }
 
+  // The parts' masks joined first, so that one test answers for all of them.
   template <int... k>
   [[gnu::always_inline]] static bool all(Mask m, std::integer_sequence<int, k...>) {
-    return (V::all(m.part[k]) && ...);
+    typename V::Mask joined = m.part[0];
+    ((joined = V::both(joined, m.part[k])), ...);
+    return V::all(joined);
   }
   [[gnu::always_inline]] static bool all(Mask m) { return all(m, Parts{}); }
 };

@@ -4,7 +4,9 @@
 // functions are good to a few of its own last bits, so the reference is off by a few
 // thousandths of a double's last bit at most: far too little to move a verdict of
 // "within one unit".
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "maths/maths.h"
+#include "maths/tan_pi.h"
 
 namespace {
 
@@ -118,11 +121,18 @@ const Function kExp2 = [](double x) { return maths::exp2(x); };
 const Function kSin = [](double x) { return maths::sin(x); };
 const Function kCos = [](double x) { return maths::cos(x); };
 const Function kTan = [](double x) { return maths::tan(x); };
+const Function kTanPi = [](double f) { return maths::tan_pi(f); };
 const Reference kExpl = [](long double x) { return std::exp(x); };
 const Reference kExp2l = [](long double x) { return std::exp2(x); };
 const Reference kSinl = [](long double x) { return std::sin(x); };
 const Reference kCosl = [](long double x) { return std::cos(x); };
 const Reference kTanl = [](long double x) { return std::tan(x); };
+// tan(pi f), above a quarter turn as cot(pi (1/2 - f)): there pi f itself, rounded to
+// long double, would be too far from pi/2 for a reference near the pole.
+const Reference kTanPil = [](long double f) {
+  constexpr long double kPil = std::numbers::pi_v<long double>;
+  return f > 0.25L ? 1.0L / std::tan(kPil * (0.5L - f)) : std::tan(kPil * f);
+};
 
 std::vector<RangeCase> range_cases() {
   return {
@@ -169,6 +179,22 @@ std::vector<RangeCase> range_cases() {
        kPi * 0.0001,
        kPi * 0.45,
        {kPi * 0.0001, kPi / 4.0, kPi * 0.45, kPi * (19000.0 / 48000.0)}},
+      // The same pre-warp from the cutoff itself, and where the fold at a quarter turn
+      // meets itself.
+      {"tan_pi_of_the_cutoff",
+       kTanPi,
+       kTanPil,
+       0.0001,
+       0.45,
+       {0.0001, 0.25, std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0), 0.45,
+        19000.0 / 48000.0, 19000.0 / 44100.0}},
+      // Every fraction of a turn it states, the smallest and the one closest to 1/2 too.
+      {"tan_pi_below_half_a_turn",
+       kTanPi,
+       kTanPil,
+       0.0,
+       0.5,
+       {0x1p-900, 1e-200, 1e-10, 0.4999, std::nextafter(0.5, 0.0)}},
   };
 }
 
@@ -287,6 +313,8 @@ TEST(SpecialValues, AnswerAsTheHeaderSays) {
       {"sin(inf)", maths::sin(kInf), kNaN},
       {"cos(NaN)", maths::cos(kNaN), kNaN},
       {"tan(-inf)", maths::tan(-kInf), kNaN},
+      {"tan_pi(0)", maths::tan_pi(0.0), 0.0},
+      {"tan_pi(NaN)", maths::tan_pi(kNaN), kNaN},
   };
   for (const SpecialCase& c : cases) {
     if (std::isnan(c.want)) {
@@ -294,6 +322,15 @@ TEST(SpecialValues, AnswerAsTheHeaderSays) {
     } else {
       EXPECT_EQ(c.got, c.want) << c.what;
     }
+  }
+}
+
+// Whichever NaN an operation passes on is the compiler's choice, so tan_pi answers one
+// NaN for all of them, and every build the same bits.
+TEST(SpecialValues, TanPiAnswersOneNaNForEveryInputWithoutAValue) {
+  const double none[] = {kNaN, -kNaN, kInf, -kInf, 0.5, 1e300};
+  for (const double f : none) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(maths::tan_pi(f)), std::bit_cast<uint64_t>(kNaN)) << f;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "maths/exponential.h"
 #include "maths/maths.h"
 #include "maths/sse2_number.h"
+#include "maths/tan_pi.h"
 #include "maths/trigonometric.h"
 
 namespace two_lanes {
@@ -110,6 +111,7 @@ TEST(LaneContract, EveryLaneGivesTheBitsOfTheDoubleFunction) {
       {"sin", maths::sin, maths::generic::sin<Lanes>, -10.0, 10.0},
       {"cos", maths::cos, maths::generic::cos<Lanes>, -10.0, 10.0},
       {"tan", maths::tan, maths::generic::tan<Lanes>, -10.0, 10.0},
+      {"tan_pi", maths::tan_pi, maths::generic::tan_pi<Lanes>, -1.0, 1.0},
   };
   for (const UnaryCase& c : cases) {
     const std::vector<double> x = inputs(c.lo, c.hi);
@@ -156,6 +158,7 @@ TEST(LaneContract, Sse2NumberGivesTheBitsOfTheDoubleFunctions) {
       {"sin", maths::sin, maths::generic::sin<Sse2Number>, -1e6, 1e6},
       {"cos", maths::cos, maths::generic::cos<Sse2Number>, -10.0, 10.0},
       {"tan", maths::tan, maths::generic::tan<Sse2Number>, -10.0, 10.0},
+      {"tan_pi", maths::tan_pi, maths::generic::tan_pi<Sse2Number>, -1.0, 1.0},
   };
   for (const Case& c : cases) {
     const std::vector<double> x = inputs(c.lo, c.hi);

@@ -212,7 +212,7 @@ const LaneKernels& best() { return lane_kernels(best_simd_level()); }
 void best_filter(const FilterLaneJob& job) { best().filter(job); }
 void best_envelope(const EnvelopeLaneJob& job) { best().envelope(job); }
 void best_exp(const double* in, double* out, int32_t count) { best().exp(in, out, count); }
-void best_tan(const double* in, double* out, int32_t count) { best().tan(in, out, count); }
+void best_tan_pi(const double* in, double* out, int32_t count) { best().tan_pi(in, out, count); }
 void best_oscillator(OscillatorJob& job) { best().oscillator(job); }
 
 void filter_with_a_wrong_lane(const FilterLaneJob& job) {
@@ -228,7 +228,7 @@ void envelope_with_a_wrong_lane(const EnvelopeLaneJob& job) {
 }
 
 void tan_with_a_wrong_lane(const double* in, double* out, int32_t count) {
-  best().tan(in, out, count);
+  best().tan_pi(in, out, count);
   // The sixth tangent of the chunk's list, when there is one.
   if (count > 5) out[5] = std::nextafter(out[5], 1e300);
 }
@@ -259,13 +259,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Mutant{
             "ReciprocalDivision",
-            {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan, &best_oscillator},
+            {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan_pi, &best_oscillator},
             false},
         Mutant{"FilterState",
-               {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan, &best_oscillator},
+               {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan_pi, &best_oscillator},
                false},
         Mutant{"EnvelopeValue",
-               {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan, &best_oscillator},
+               {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan_pi, &best_oscillator},
                true},
         Mutant{"Coefficient",
                {&best_filter, &best_envelope, &best_exp, &tan_with_a_wrong_lane, &best_oscillator},

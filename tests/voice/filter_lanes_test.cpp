@@ -108,6 +108,7 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
   for (int32_t chunk = 0; chunk < chunks; ++chunk) {
     // Every chunk length and lane count comes round; the rest is chance.
     const int32_t count = 1 + (chunk * 7) % 32;
+    const int32_t previous_count = chunk == 0 ? 1 : 1 + ((chunk - 1) * 7) % 32;
     const int32_t in_lanes = 1 + chunk % kVoices;
     if (rng.chance(15)) vary_settings(rng, settings);
     for (int32_t v = kVoices - 1; v > 0; --v)
@@ -117,11 +118,20 @@ std::string first_difference(FilterLanes& lanes, uint64_t seed, int32_t chunks, 
       const auto vi = static_cast<size_t>(v);
       if (rng.chance(3)) start_note(voices[vi]);
       fill_signal(rng, input[vi].data(), count);
+      // The envelope at the last sub-block the chunk before ran, which the filter's
+      // memory holds.
+      const float held = env[vi][static_cast<size_t>((previous_count - 1) / 8)];
       for (float& e : env[vi]) {
         const float extremes[] = {0.0f, 1.0f, -1.0f, 1e-30f, 1.00787f};
         e = rng.chance(20) ? extremes[rng.below(5)] : static_cast<float>(rng.uniform(0.0, 1.0));
       }
-      if (rng.chance(30)) env[vi].fill(env[vi][0]);  // a cutoff that stands still
+      if (rng.chance(30)) {
+        env[vi].fill(env[vi][0]);  // a cutoff that stands still
+      } else if (rng.chance(30)) {
+        // One that stood still from the chunk before: for the whole chunk, or for its
+        // first sub-blocks before it moves on.
+        std::fill(env[vi].begin(), env[vi].begin() + 1 + rng.below(FilterLanes::kSubBlocks), held);
+      }
       want[vi] = input[vi];
       for (int32_t k = 0, sub = 0; k < count; k += 8, ++sub) {
         voices[vi].reference.process_block(want[vi].data() + k, std::min(8, count - k),
@@ -271,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::k
 
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
   const LaneKernels& plain = scalar_lane_kernels();
-  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan,
+  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan_pi,
                            plain.oscillator};
   FilterLanes lanes(mutant);
   Coverage seen;

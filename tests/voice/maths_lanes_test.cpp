@@ -1,4 +1,4 @@
-// The lane kernels' exp and tan against the engine's scalar maths, bit for bit, at every width.
+// The lane kernels' exp and tan_pi against the engine's scalar maths, bit for bit, at every width.
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "lane_test_support.h"
 #include "maths/maths.h"
+#include "maths/tan_pi.h"
 #include "voice/lane_kernels.h"
 
 namespace {
@@ -48,16 +49,19 @@ class MathsLanesTest : public testing::TestWithParam<SimdLevel> {
 };
 
 // exp of every envelope depth (-4 .. 4 times the envelope, up to about 1.008), and far
-// beyond it to overflow and underflow; tan of pi times every cutoff (0.0001 .. 0.45),
-// and of any angle the reduction handles.
-TEST_P(MathsLanesTest, ExpAndTanGiveTheScalarBits) {
+// beyond it to overflow and underflow; tan_pi of every cutoff (0.0001 .. 0.45), of
+// every fraction of a turn below 1/2, and of values outside that, which give nonsense
+// but the same nonsense.
+TEST_P(MathsLanesTest, ExpAndTanPiGiveTheScalarBits) {
   const LaneKernels& kernels = lane_kernels(GetParam());
   const std::vector<double> exp_x = arguments(-4.1, 4.1, 800.0);
   const auto exp_at = first_difference(kernels.exp, maths::exp, exp_x);
   EXPECT_FALSE(exp_at) << "exp of " << exp_x[exp_at.value_or(0)];
-  const std::vector<double> tan_x = arguments(3e-4, 1.42, 1e6);
-  const auto tan_at = first_difference(kernels.tan, maths::tan, tan_x);
-  EXPECT_FALSE(tan_at) << "tan of " << tan_x[tan_at.value_or(0)];
+  std::vector<double> tan_x = arguments(1e-4, 0.45, 0.5);
+  const std::vector<double> beyond = arguments(0.5, 3.0, 1e6);
+  tan_x.insert(tan_x.end(), beyond.begin(), beyond.end());
+  const auto tan_at = first_difference(kernels.tan_pi, maths::tan_pi, tan_x);
+  EXPECT_FALSE(tan_at) << "tan_pi of " << tan_x[tan_at.value_or(0)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MathsLanesTest, testing::ValuesIn(lane_test::kLevels),
