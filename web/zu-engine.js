@@ -99,12 +99,19 @@ export class Engine {
     return value;
   }
 
+  // size bytes of the module's memory, for the caller to free. An allocation that fails
+  // throws, rather than hand out address 0 for the engine to write its answer to.
+  allocate(size) {
+    const address = this.exports.zu_web_alloc(size);
+    if (address === 0) throw new Error('zu tesslo: the engine has no memory to spare');
+    return address;
+  }
+
   // Calls use(address, length) with bytes (or a text as UTF-8, NUL-ended) in the module's
   // memory, freed afterwards.
   withBytes(data, use) {
     const bytes = typeof data === 'string' ? encodeUtf8(`${data}\0`) : data;
-    const address = this.exports.zu_web_alloc(Math.max(bytes.length, 1));
-    if (address === 0) throw new Error('zu tesslo: the engine has no memory to spare');
+    const address = this.allocate(Math.max(bytes.length, 1));
     try {
       new Uint8Array(this.memory.buffer, address, bytes.length).set(bytes);
       return use(address, typeof data === 'string' ? bytes.length - 1 : bytes.length);
@@ -115,8 +122,7 @@ export class Engine {
 
   // Calls use(address) with every global's raw value in the module's memory.
   withValues(values, use) {
-    const address = this.exports.zu_web_alloc(4 * this.count);
-    if (address === 0) throw new Error('zu tesslo: the engine has no memory to spare');
+    const address = this.allocate(4 * this.count);
     try {
       this.ints(address, this.count).set(values);
       return use(address);
@@ -167,7 +173,7 @@ export class Engine {
 
   // A value as songs and tesslo take it, raw or in units: {raw} or {problem}.
   read(param, text) {
-    const out = this.exports.zu_web_alloc(4);
+    const out = this.allocate(4);
     try {
       const problem = this.withBytes(text, (address, length) =>
         this.takeText(this.exports.zu_web_parameter_read(param, address, length, out)));
@@ -265,7 +271,7 @@ export class SongStream {
   // Opens the song at sampleRate (0: the song's own), with the patch's raw values (or
   // null) over its `set` lines. Answers {song} or {problem} with every problem found.
   static open(engine, text, { sampleRate = 0, patch = null } = {}) {
-    const problemAddress = engine.exports.zu_web_alloc(4);
+    const problemAddress = engine.allocate(4);
     try {
       const open = (patchAddress) => engine.withBytes(text, (address, length) =>
         engine.exports.zu_web_song_open(address, length, sampleRate, patchAddress, problemAddress));

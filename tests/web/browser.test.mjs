@@ -9,7 +9,7 @@ import {
   compareSamples, engine, ensureOutputDir, floatWav, launchBrowser, parameterIndex, patchesDir, readWav,
   renderInPage, renderNative, renderTesslo, resolveScenario, serveSite,
 } from './harness.mjs';
-import { WavePreview } from '../../web/zu-engine.js';
+import { SongStream, WavePreview } from '../../web/zu-engine.js';
 import { everyFeature, midiGestures, modesAndPitches, off, on, singleNote } from './scenarios.mjs';
 import { dominantFrequency, energyAbove } from './signal.mjs';
 
@@ -204,6 +204,26 @@ describe('the page', () => {
     assert.notDeepEqual(drawn, Array.from(preview.table(1, engine().defaults())));
     preview.destroy();
     await closePage(page);
+  });
+});
+
+describe('the engine wrapper', () => {
+  // With no memory left for the one-word answer block, a call says so instead of having the
+  // engine write its answer to address 0; the text's own block is still to be had.
+  test('AFailedAnswerBlockThrowsAndTheEngineWritesNothing', () => {
+    const real = engine();
+    const failing = Object.create(real);
+    const called = [];
+    failing.exports = {
+      ...real.exports,
+      zu_web_alloc: (size) => (size === 4 ? 0 : real.exports.zu_web_alloc(size)),
+      zu_web_parameter_read: (...args) => { called.push(args); return 0; },
+      zu_web_song_open: (...args) => { called.push(args); return 0; },
+    };
+    const noMemory = /the engine has no memory to spare/;
+    assert.throws(() => failing.read(parameterIndex('Osc1Pitch'), '0'), noMemory);
+    assert.throws(() => SongStream.open(failing, 'ticks 1\n'), noMemory);
+    assert.deepEqual(called, []);
   });
 });
 
