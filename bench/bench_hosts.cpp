@@ -1,7 +1,10 @@
 // Cost of what our host adds around the machine: the settling before the music, the DC
 // high-pass and the output gain, each beside the 16-voice render they go with.
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/machine_library.h"
@@ -13,17 +16,24 @@ namespace {
 
 constexpr int32_t kSampleRate = 44100;
 
+// A benchmark without its library or songs has nothing to measure: it says why and stops.
+template <typename T>
+T or_stop(Outcome<T> outcome) {
+  if (!outcome) {
+    std::fprintf(stderr, "%s\n", outcome.error().text().c_str());
+    std::exit(1);
+  }
+  return std::move(outcome.value());
+}
+
 const std::shared_ptr<const MachineLibrary>& library() {
-  static const std::shared_ptr<const MachineLibrary> loaded = [] {
-    auto l = MachineLibrary::load(ZU_TESSLO_LIBRARY);
-    return l ? std::shared_ptr<const MachineLibrary>(l.value()) : nullptr;
-  }();
+  static const std::shared_ptr<const MachineLibrary> loaded =
+      or_stop(MachineLibrary::load(ZU_TESSLO_LIBRARY));
   return loaded;
 }
 
 Song parse(const std::string& text) {
-  auto song = parse_song_text(text, "bench", library()->layout());
-  return song ? song.value() : Song{};
+  return or_stop(parse_song_text(text, "bench", library()->layout()));
 }
 
 // Sixteen voices held for ten minutes, both slots and the double oscillator sounding, a
@@ -62,11 +72,11 @@ void render_busy(benchmark::State& state, bool remove_dc) {
   PlaySettings settings;
   settings.sample_rate = kSampleRate;
   settings.remove_dc = remove_dc;
-  auto player = SongPlayer::open(library(), song, settings);
+  auto player = or_stop(SongPlayer::open(library(), song, settings));
   std::vector<float> out(SongPlayer::kMaxRenderSamples);
   int64_t samples = 0;
   for (auto _ : state) {
-    const int32_t n = player.value()->render_block(out.data());
+    const int32_t n = player->render_block(out.data());
     benchmark::DoNotOptimize(out.data());
     samples += n;
   }
