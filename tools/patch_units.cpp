@@ -46,9 +46,9 @@ bool convert(const std::string& path, const ParameterLayout& layout) {
     const ParameterDescriptor& p = layout.globals()[static_cast<size_t>(c.param)];
     const Parameter* model = model_of(p);
     if (model == nullptr) continue;
-    const bool in_units = model->unit == Unit::kChoice || unit_symbol(model->unit)[0] != '\0';
-    json["parameters"][p.name] = in_units ? nlohmann::ordered_json(written_value(*model, c.value))
-                                          : nlohmann::ordered_json(c.value);
+    json["parameters"][p.name] = written_in_units(*model)
+                                     ? nlohmann::ordered_json(written_value(*model, c.value))
+                                     : nlohmann::ordered_json(c.value);
   }
   const std::string rewritten = json.dump(2, ' ', false) + "\n";
   const auto after = read_patch(rewritten, path, layout);

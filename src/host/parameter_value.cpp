@@ -113,6 +113,10 @@ const Parameter* model_of(const ParameterDescriptor& param) {
   return model;
 }
 
+bool written_in_units(const Parameter& param) {
+  return param.unit == Unit::kChoice || unit_symbol(param.unit)[0] != '\0';
+}
+
 std::string written_value(const Parameter& param, int32_t raw) {
   if (param.unit == Unit::kChoice) {
     if (const char* name = choice_name(param, raw)) return name;

@@ -39,6 +39,10 @@ const Parameter* model_of(const ParameterDescriptor& param);
 // would read back as the end as well). The raw value itself for a parameter without a curve.
 std::string written_value(const Parameter& param, int32_t raw);
 
+// Whether files keep the parameter's values as written_value gives them, in its unit or by
+// choice name, rather than as bare raw numbers.
+bool written_in_units(const Parameter& param);
+
 // The range of a parameter as people write it: "30Hz..17000Hz (raw 0..32767)", or the
 // raw range alone for parameters without units.
 std::string written_range(const ParameterDescriptor& param);

@@ -30,9 +30,8 @@ std::string write_patch_file(const PatchFile& patch) {
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     const Parameter& p = parameter(i);
     const int32_t raw = std::clamp(patch.values[static_cast<size_t>(i)], p.min_value, p.max_value);
-    const bool in_units = p.unit == Unit::kChoice || unit_symbol(p.unit)[0] != '\0';
-    parameters[p.name] =
-        in_units ? nlohmann::ordered_json(written_value(p, raw)) : nlohmann::ordered_json(raw);
+    parameters[p.name] = written_in_units(p) ? nlohmann::ordered_json(written_value(p, raw))
+                                             : nlohmann::ordered_json(raw);
   }
   nlohmann::ordered_json json = {{"name", patch.name},
                                  {"category", patch.category},
