@@ -51,3 +51,5 @@ std::pair<int64_t, int64_t> line_and_column(std::string_view text, uint64_t offs
   }
   return {line, column};
 }
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }

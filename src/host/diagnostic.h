@@ -27,6 +27,9 @@ Diagnostic diagnostic_at(std::string_view source, int64_t line, int64_t column,
 Diagnostic diagnostic_at_byte(std::string_view source, uint64_t offset, std::string message);
 Diagnostic diagnostic_in(std::string_view source, std::string message);
 
+// A piece of the input as messages show it: 'Osc1Pitch', 'C#9'.
+std::string in_quotes(std::string_view text);
+
 // The line and column of a byte offset into a text.
 std::pair<int64_t, int64_t> line_and_column(std::string_view text, uint64_t offset);
 

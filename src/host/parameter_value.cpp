@@ -38,8 +38,6 @@ bool is_integer_text(std::string_view text) {
   return true;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 std::string raw_range(const ParameterDescriptor& param) {
   return std::to_string(param.min_value) + ".." + std::to_string(param.max_value);
 }
@@ -163,7 +161,7 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   const std::string_view text = trimmed(written);
   auto refuse = [&](std::string why) { return ValueReading{0, std::move(why)}; };
   auto out_of_range = [&] {
-    return refuse(param.name + " takes " + written_range(param) + ", found " + quoted(written));
+    return refuse(param.name + " takes " + written_range(param) + ", found " + in_quotes(written));
   };
   if (text.empty())
     return refuse(param.name + " takes " + written_range(param) + ", found nothing");
@@ -181,7 +179,7 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   const Parameter* model = model_of(param);
   if (model == nullptr) {
     return refuse(param.name + " takes raw integers " + raw_range(param) + ", found " +
-                  quoted(written) + " (this machine's " + param.name +
+                  in_quotes(written) + " (this machine's " + param.name +
                   " is not the one whose units tesslo knows)");
   }
   if (model->unit == Unit::kChoice) {
@@ -201,7 +199,7 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   if (parsed.ec == std::errc::invalid_argument || parsed.ptr == number.data() ||
       (number.data() != text.data() && number[0] == '-')) {
     return refuse(param.name + " takes a number" + unit_suffix(*model) + " or a raw integer, " +
-                  written_range(param) + ", found " + quoted(written));
+                  written_range(param) + ", found " + in_quotes(written));
   }
   if (parsed.ec == std::errc::result_out_of_range) return out_of_range();
   const std::string_view unit =
@@ -209,15 +207,15 @@ ValueReading read_parameter_value(const ParameterDescriptor& param, std::string_
   const std::string symbol = unit_symbol(model->unit);
   if (symbol.empty() && !unit.empty()) {
     return refuse(param.name + " is a plain number, written without a unit, such as " +
-                  quoted(written_value(*model, model->default_value)) + "; found " +
-                  quoted(written));
+                  in_quotes(written_value(*model, model->default_value)) + "; found " +
+                  in_quotes(written));
   }
   if (!symbol.empty() && !same_ignoring_case(unit, symbol)) {
     return refuse(param.name + " is written in " + symbol + ", such as " +
-                  quoted(written_value(*model, model->default_value)) + ", or as a raw integer " +
-                  raw_range(param) + "; found " + quoted(written));
+                  in_quotes(written_value(*model, model->default_value)) +
+                  ", or as a raw integer " + raw_range(param) + "; found " + in_quotes(written));
   }
-  if (std::isnan(value)) return refuse(param.name + " takes a number, found " + quoted(written));
+  if (std::isnan(value)) return refuse(param.name + " takes a number, found " + in_quotes(written));
   const std::optional<int32_t> raw = raw_of_notation(*model, value);
   if (!raw) return out_of_range();
   return {*raw, {}};

@@ -54,8 +54,6 @@ bool parse_decimal(std::string_view text, int64_t& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 // "x2" after a pattern name in the sequence repeats it.
 bool is_repeat_count(std::string_view text) {
   return text.size() > 1 && text[0] == 'x' &&
@@ -103,7 +101,7 @@ class SongTextReader {
     if (!parse_decimal(text, value) || value < min || value > max) {
       fail(token.column, "expected " + std::string(what) + " " + std::string(prefix) +
                              std::to_string(min) + ".." + std::string(prefix) +
-                             std::to_string(max) + ", found " + quoted(token.text));
+                             std::to_string(max) + ", found " + in_quotes(token.text));
     }
     return value;
   }
@@ -150,12 +148,12 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
     if (tokens.size() != 2) {
       fail(tokens.size() < 2 ? word.column + static_cast<int64_t>(word.text.size()) + 1
                              : tokens[2].column,
-           "expected one value after " + quoted(word.text) + " (" + std::string(what) + ")");
+           "expected one value after " + in_quotes(word.text) + " (" + std::string(what) + ")");
     }
     return tokens[1];
   };
   auto once = [&](bool already) {
-    if (already) fail(word.column, quoted(word.text) + " is given twice");
+    if (already) fail(word.column, in_quotes(word.text) + " is given twice");
   };
   if (word.text == "tempo") {
     once(tempo_.has_value());
@@ -214,10 +212,10 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
     const Token& name = tokens[1];
     if (is_repeat_count(name.text)) {
       fail_dropping(name.column,
-                    "a pattern name may not look like a repeat count: " + quoted(name.text));
+                    "a pattern name may not look like a repeat count: " + in_quotes(name.text));
     }
     if (pattern_index_.count(name.text) != 0) {
-      fail_dropping(name.column, "pattern " + quoted(name.text) + " is defined twice");
+      fail_dropping(name.column, "pattern " + in_quotes(name.text) + " is defined twice");
     }
     pattern_index_.emplace(std::string(name.text), static_cast<uint32_t>(song_.patterns.size()));
     song_.patterns.push_back(Pattern{std::string(name.text), 0, {}});
@@ -231,7 +229,7 @@ void SongTextReader::header_line(const std::vector<Token>& tokens) {
     fail(word.column,
          "expected 'tempo', 'ticks-per-beat', 'tracks', 'rate', 'patch', 'set', "
          "'pattern' or 'sequence', found " +
-             quoted(word.text));
+             in_quotes(word.text));
   }
 }
 
@@ -265,7 +263,7 @@ void SongTextReader::parameter_changes(const std::vector<Token>& tokens, size_t 
       fail(t.column,
            "expected a parameter value such as Filter1Cut=12000 or Filter1Cut=1200Hz, "
            "found " +
-               quoted(t.text));
+               in_quotes(t.text));
     }
     const std::string_view name = t.text.substr(0, eq);
     const ParameterDescriptor* p = layout_.find_global(name);
@@ -312,7 +310,7 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
       fail(first.column,
            "expected a note from C--1 to B-8 such as C-4, F#3 or Bb2, 'off' or "
            "'---', found " +
-               quoted(first.text));
+               in_quotes(first.text));
     }
     cell.note = note;
   }
@@ -332,7 +330,7 @@ std::optional<TrackCell> SongTextReader::track_cell(const std::vector<Token>& to
       fail(t.column,
            "expected a velocity such as v100 or a delay such as d64 after the note, "
            "found " +
-               quoted(t.text));
+               in_quotes(t.text));
     }
   }
   return cell;
@@ -343,7 +341,7 @@ void SongTextReader::pattern_row(const std::vector<Token>& tokens) {
   SongRow row;
   row.tick = open_pattern_->length++;
   if (open_pattern_->length > kMaxSongTicks) {
-    fail_fatally(1, "pattern " + quoted(open_pattern_->name) + " is longer than " +
+    fail_fatally(1, "pattern " + in_quotes(open_pattern_->name) + " is longer than " +
                         std::to_string(kMaxSongTicks) + " rows");
   }
   // Split the row into cells at '|'.
@@ -389,7 +387,7 @@ void SongTextReader::read_line(std::string_view line) {
     const Pattern* closed = open_pattern_;
     open_pattern_ = nullptr;
     if (closed->length == 0) {
-      fail(tokens[0].column, "pattern " + quoted(closed->name) + " has no rows");
+      fail(tokens[0].column, "pattern " + in_quotes(closed->name) + " has no rows");
     }
   } else {
     pattern_row(tokens);
@@ -398,7 +396,7 @@ void SongTextReader::read_line(std::string_view line) {
 
 void SongTextReader::finish(Song& song) {
   if (open_pattern_ != nullptr) {
-    report_at_end("pattern " + quoted(open_pattern_->name) + " opened on line " +
+    report_at_end("pattern " + in_quotes(open_pattern_->name) + " opened on line " +
                   std::to_string(open_pattern_line_) + " has no 'end'");
   }
   if (pending_sequence_.empty()) report_at_end("the song has no 'sequence' line");
@@ -406,7 +404,7 @@ void SongTextReader::finish(Song& song) {
     const auto found = pattern_index_.find(entry.name);
     if (found == pattern_index_.end()) {
       problems_.push_back(diagnostic_at(source_, entry.line, entry.column,
-                                        "no pattern named " + quoted(entry.name)));
+                                        "no pattern named " + in_quotes(entry.name)));
     } else {
       song.sequence.push_back({found->second, entry.repeats});
     }
