@@ -40,10 +40,14 @@ def global_parameters(tesslo):
     if not os.access(tesslo, os.X_OK):
         sys.exit(f"render-patch: no tesslo program at {tesslo} (build the native preset)")
     info = subprocess.run([tesslo, "info"], check=True, capture_output=True, text=True).stdout
+    counted = re.search(r"^\d+ parameters: (\d+) global", info, re.MULTILINE)
+    if not counted:
+        sys.exit("render-patch: `tesslo info` does not say how many global parameters there are")
+    global_count = int(counted.group(1))
     ranges = {}
     for line in info.splitlines():
         m = re.match(r"\s*(\d+)\s+(\w+)\s+(byte|word)\s+(\d+)\s+(\d+)", line)
-        if m and int(m.group(1)) < 38:
+        if m and int(m.group(1)) < global_count:
             ranges[m.group(2)] = (int(m.group(4)), int(m.group(5)))
     return ranges
 
