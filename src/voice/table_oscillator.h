@@ -6,7 +6,7 @@
 #include "params/oscillator_settings.h"
 #include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
-#include "voice/simd_level.h"
+#include "maths/simd_level.h"
 
 struct WaveTable;
 

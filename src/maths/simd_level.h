@@ -1,4 +1,4 @@
-// The vector instruction sets the lane kernels can run on, and the best one this CPU has.
+// The vector instruction sets the engine's lane code can run on, and the best one this CPU has.
 #pragma once
 
 #include <cstdint>

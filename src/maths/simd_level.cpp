@@ -1,5 +1,5 @@
-// The vector instruction sets the lane kernels can run on, and the best one this CPU has.
-#include "voice/simd_level.h"
+// The vector instruction sets the engine's lane code can run on, and the best one this CPU has.
+#include "maths/simd_level.h"
 
 bool simd_level_available(SimdLevel level) {
   switch (level) {
