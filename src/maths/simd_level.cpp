@@ -27,3 +27,11 @@ SimdLevel best_simd_level() {
   if (simd_level_available(SimdLevel::kSse2)) return SimdLevel::kSse2;
   return SimdLevel::kScalar;
 }
+
+bool fused_multiply_add_available() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("fma") != 0;
+#else
+  return false;
+#endif
+}

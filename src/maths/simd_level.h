@@ -16,3 +16,8 @@ bool simd_level_available(SimdLevel level);
 
 // The widest available level.
 SimdLevel best_simd_level();
+
+// Whether the CPU also fuses a multiply and an add with one rounding (x86-64 only). Code
+// may use it only for the exact error of a product, whose bits are those of the split
+// product without it, so that no result depends on it.
+bool fused_multiply_add_available();

@@ -1,7 +1,6 @@
 // The inverse transform's passes on a lane type, so that several spectra run side by side.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <numbers>
 
@@ -182,7 +181,9 @@ template <class V>
 void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
                        const int32_t* bit_reverse, int32_t level) {
   constexpr int32_t w = V::kWidth;
-  const int32_t halved = std::clamp(level, 0, 6);
+  // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
+  // template on plain types.
+  const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
   const int32_t end = kSize >> halved;
   float* t = work;
   pass_keeping<V, 256>(halved > 0, X, y, cosine, end);

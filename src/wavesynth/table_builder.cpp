@@ -5,24 +5,12 @@
 #include <numbers>
 
 #include "maths/maths.h"
-#include "maths/sse2_number.h"
-#include "maths/trigonometric.h"
-#include "wavesynth/inverse_passes.h"
 
 namespace {
 
 constexpr int32_t kSize = RealFft::kSize;
 constexpr int32_t kHalf = kSize / 2;  // slot of R_128; S_k sits at kHalf + k
 constexpr int32_t kShapeMax = 32767;
-
-// The levels run side by side, as many as a vector holds doubles.
-#if defined(__SSE2__)
-using LevelLanes = Sse2Slot;
-#else
-using LevelLanes = ScalarSlot;
-#endif
-static_assert(LevelLanes::kWidth <= TableBuilder::kLevelLanes &&
-              kTableLevels % LevelLanes::kWidth == 0);
 
 // floor() for the small finite values of a build, without a library call.
 int32_t floor_to_int(double v) {
@@ -64,29 +52,10 @@ void make_base_wave(int32_t wave, float* a) {
   }
 }
 
-// The sines and cosines of the turns, from one reduction each and two at a time where
-// SSE2 is there: the bits of maths::sin and maths::cos of every angle.
-void sines_and_cosines(TurnWork& work) {
-  int32_t k = 0;
-#if defined(__SSE2__)
-  using maths::Sse2Number;
-  for (; k + Sse2Number::kWidth <= kHalf; k += Sse2Number::kWidth) {
-    const auto sc = maths::generic::sin_and_cos(Sse2Number::load(work.angle.data() + k));
-    Sse2Number::store(work.sine.data() + k, sc.sin);
-    Sse2Number::store(work.cosine.data() + k, sc.cos);
-  }
-#endif
-  for (; k < kHalf; ++k) {
-    const auto sc = maths::generic::sin_and_cos(work.angle[static_cast<size_t>(k)]);
-    work.sine[static_cast<size_t>(k)] = sc.sin;
-    work.cosine[static_cast<size_t>(k)] = sc.cos;
-  }
-}
-
 // Advances harmonic k by a pseudo-random angle scaled by shape, and scales it by
 // g^(k - 1), where g rises from 0 at width 0 to exactly 1 at width 32767.
 void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape, int32_t width,
-                   TurnWork& work) {
+                   TurnWork& work, const TableKernels& kernels) {
   // Turns span [0, 1.3 pi) as the 23-bit noise entries span [0, 2^23).
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
@@ -98,7 +67,8 @@ void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
     for (int32_t k = 0; k < kHalf; ++k) {
       work.angle[static_cast<size_t>(k)] = kTurnPerNoise * noise[k] * shape * kPerShape;
     }
-    sines_and_cosines(work);
+    // One reduction for each angle's sine and cosine: the bits of maths::sin and maths::cos.
+    kernels.sines_and_cosines(work.angle.data(), work.sine.data(), work.cosine.data(), kHalf);
     work.shape = shape;
   }
   double amplitude = 1.0;
@@ -178,9 +148,10 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
   band_limit(spectrum, shifted.data(), shift, count, out, 1);
 }
 
-TableBuilder::TableBuilder()
+TableBuilder::TableBuilder(SimdLevel level)
     : scratch_a_{},
       scratch_b_{},
+      kernels_(&table_kernels(level)),
       level_spectra_{},
       level_samples_{},
       level_work_{},
@@ -206,7 +177,7 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
     // The base wave's spectrum, as forward() gives it.
     const float* base = base_spectra_.data() + key.base_wave * kSize;
     std::copy(base, base + kSize, b);
-    turn_and_tilt(b, noise_, shape, width, turn_work_);
+    turn_and_tilt(b, noise_, shape, width, turn_work_, *kernels_);
     fft_.inverse(b, a);
     RealFft::normalise(a);
     self_lookup(a, b, strength);
@@ -222,7 +193,7 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
 
 void TableBuilder::build_levels(const float* spectrum, const float* shifted, int32_t shift,
                                 WaveTable& table) {
-  constexpr int32_t w = LevelLanes::kWidth;
+  const int32_t w = kernels_->level_lanes;
   float* in = level_spectra_.data();
   float* out = level_samples_.data();
   for (int32_t first = 0; first < kTableLevels; first += w) {
@@ -230,10 +201,8 @@ void TableBuilder::build_levels(const float* spectrum, const float* shifted, int
     for (int32_t lane = 0; lane < w; ++lane) {
       band_limit(spectrum, shifted, shift, kHalf >> (first + lane), in + lane, w);
     }
-    // The group runs the passes of its first level, which needs the most slots: they
-    // cover every slot that the group's other levels need, computed as those would.
-    inverse_passes::inverse_decimated<LevelLanes>(in, out, level_work_.data(), fft_.cosine.data(),
-                                                  fft_.bit_reverse.data(), first);
+    kernels_->inverse_levels(in, out, level_work_.data(), fft_.cosine.data(),
+                             fft_.bit_reverse.data(), first);
     for (int32_t lane = 0; lane < w; ++lane) {
       const int32_t level = first + lane;
       int16_t* slots = table.level(level);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "maths/simd_level.h"
 #include "params/oscillator_settings.h"
 #include "wavesynth/phase_noise_table.h"
 #include "wavesynth/real_fft.h"
+#include "wavesynth/table_kernels.h"
 #include "wavesynth/wave_table.h"
 
 // A table sample: truncated toward zero, and held at the 16-bit limits instead of wrapping
@@ -43,12 +45,9 @@ struct TurnWork {
 // Builds from a record's current mode and shape values; owns its transform and work arrays.
 class TableBuilder {
  public:
-  // The most levels whose inverse transforms run side by side: the two doubles of an
-  // SSE2 register.
-  static constexpr int32_t kLevelLanes = 2;
-
-  // Transforms the two base waves once.
-  TableBuilder();
+  // Transforms the two base waves once. The level picks the vector kernels; every level
+  // builds the same tables.
+  explicit TableBuilder(SimdLevel level = best_simd_level());
 
   // Fills every level of `table` from the record's mode and current shape values.
   // Allocates nothing.
@@ -70,10 +69,11 @@ class TableBuilder {
   PhaseNoiseTable noise_;
   std::array<float, RealFft::kSize> scratch_a_;
   std::array<float, RealFft::kSize> scratch_b_;
+  const TableKernels* kernels_;
   // One lane group's spectra, samples and pass work: slot s of lane l at s * width + l.
-  std::array<float, RealFft::kSize * kLevelLanes> level_spectra_;
-  std::array<float, RealFft::kSize * kLevelLanes> level_samples_;
-  std::array<float, RealFft::kSize * kLevelLanes> level_work_;
+  std::array<float, RealFft::kSize * kMostLevelLanes> level_spectra_;
+  std::array<float, RealFft::kSize * kMostLevelLanes> level_samples_;
+  std::array<float, RealFft::kSize * kMostLevelLanes> level_work_;
   TurnWork turn_work_{};
   std::optional<ShapedKey> shaped_;
   RealFft fft_;

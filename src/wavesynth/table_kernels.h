@@ -1,0 +1,34 @@
+// The table build's vector work, one set of kernels per vector width, chosen at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "maths/simd_level.h"
+
+// The most levels whose inverse transforms a kernel runs side by side: the four doubles of
+// an AVX2 register.
+inline constexpr int32_t kMostLevelLanes = 4;
+
+// Every kernel gives the bits of the scalar one: the same IEEE double operations in the
+// same order in each lane.
+struct TableKernels {
+  // sine[k] = maths::sin(angle[k]) and cosine[k] = maths::cos(angle[k]) for k < count,
+  // count a multiple of kMostLevelLanes.
+  void (*sines_and_cosines)(const double* angle, double* sine, double* cosine, int32_t count);
+  // The samples of levels first .. first + level_lanes - 1 together, from their spectra:
+  // slot s of lane l at in[s * level_lanes + l], sample j << (first + l) of lane l at
+  // out[(j << (first + l)) * level_lanes + l] as RealFft::inverse_decimated gives it. In,
+  // out and work are distinct arrays of 256 * level_lanes floats; in is only read.
+  void (*inverse_levels)(const float* in, float* out, float* work, const float* cosine,
+                         const int32_t* bit_reverse, int32_t first);
+  int32_t level_lanes;  // 1, 2 or 4; divides the eight levels
+};
+
+// The kernels of the given level, or of the widest available one below it. The AVX2
+// kernels also need fused multiply-add (fused_multiply_add_available()).
+const TableKernels& table_kernels(SimdLevel level);
+
+// Each level's kernels; the AVX2 ones are defined in a translation unit of their own.
+const TableKernels& scalar_table_kernels();
+const TableKernels& sse2_table_kernels();
+const TableKernels& avx2_table_kernels();

@@ -1,0 +1,107 @@
+// The table kernels at every vector level against the plain transform and the engine's maths.
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "maths/maths.h"
+#include "wavesynth/phase_noise_table.h"
+#include "wavesynth/real_fft.h"
+#include "wavesynth/table_helpers.h"
+#include "wavesynth/table_kernels.h"
+
+namespace {
+
+class TableKernelsTest : public testing::TestWithParam<SimdLevel> {
+ protected:
+  void SetUp() override {
+    if (!table_kernels_run(GetParam())) GTEST_SKIP() << "this CPU or build lacks the level";
+  }
+  const TableKernels& kernels() const { return table_kernels(GetParam()); }
+};
+
+// Every turn a build can ask for, from each shape value and noise entry as the builder
+// forms them, then angles around the quadrant edges, tiny ones whose product errors are
+// far below the values, and random ones over the range: the bits of maths::sin and
+// maths::cos, which an exact product error keeps.
+TEST_P(TableKernelsTest, TurnsGiveTheEnginesSinesAndCosines) {
+  constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
+  const PhaseNoiseTable noise;
+  std::vector<double> angles;
+  for (int32_t shape = 0; shape <= 32767; ++shape) {
+    for (int32_t k = 0; k < 128; ++k) angles.push_back(kTurnPerNoise * noise[k] * shape / 32767.0);
+  }
+  for (double edge : {std::numbers::pi / 4, std::numbers::pi / 2, 3 * std::numbers::pi / 4,
+                      std::numbers::pi, 1.25 * std::numbers::pi, 1.3 * std::numbers::pi}) {
+    for (int32_t ulps = -8; ulps <= 8; ++ulps) {
+      angles.push_back(std::bit_cast<double>(std::bit_cast<int64_t>(edge) + ulps));
+    }
+  }
+  for (double tiny = 1e-3; tiny > 1e-90; tiny *= 0.37) angles.push_back(tiny);
+  std::mt19937_64 rng(15);
+  std::uniform_real_distribution<double> turn(0.0, 1.3 * std::numbers::pi);
+  for (int32_t i = 0; i < 4000 || angles.size() % kMostLevelLanes != 0; ++i) {
+    angles.push_back(turn(rng));
+  }
+  std::vector<double> sine(angles.size());
+  std::vector<double> cosine(angles.size());
+  kernels().sines_and_cosines(angles.data(), sine.data(), cosine.data(),
+                              static_cast<int32_t>(angles.size()));
+  int32_t differing = 0;
+  for (size_t i = 0; i < angles.size(); ++i) {
+    const bool same =
+        std::bit_cast<uint64_t>(sine[i]) == std::bit_cast<uint64_t>(maths::sin(angles[i])) &&
+        std::bit_cast<uint64_t>(cosine[i]) == std::bit_cast<uint64_t>(maths::cos(angles[i]));
+    if (!same && differing++ < 5) ADD_FAILURE() << "angle " << angles[i] << " (index " << i << ")";
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Random spectra in every lane, of magnitudes from tiny to past the 16-bit range, some of
+// them sparse as band-limited levels are: each lane's samples are the plain decimated
+// inverse's of its own level, bit for bit.
+TEST_P(TableKernelsTest, LevelGroupsGiveEachLevelsOwnInverse) {
+  RealFft fft;
+  const int32_t w = kernels().level_lanes;
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::array<float, 256 * kMostLevelLanes> in{};
+  std::array<float, 256 * kMostLevelLanes> out{};
+  std::array<float, 256 * kMostLevelLanes> work{};
+  std::array<float, 256> spectrum{};
+  std::array<float, 256> want{};
+  for (int32_t trial = 0; trial < 24; ++trial) {
+    const float scale = trial % 3 == 0 ? 1e-20f : trial % 3 == 1 ? 300.0f : 4e4f;
+    for (int32_t s = 0; s < 256; ++s) {
+      const bool empty = trial % 2 == 1 && s % 128 > 128 >> (trial % 8);
+      for (int32_t lane = 0; lane < w; ++lane) {
+        in[static_cast<size_t>(s * w + lane)] = empty ? 0.0f : scale * value(rng);
+      }
+    }
+    for (int32_t first = 0; first < kTableLevels; first += w) {
+      kernels().inverse_levels(in.data(), out.data(), work.data(), fft.cosine.data(),
+                               fft.bit_reverse.data(), first);
+      for (int32_t lane = 0; lane < w; ++lane) {
+        const int32_t level = first + lane;
+        for (int32_t s = 0; s < 256; ++s) {
+          spectrum[static_cast<size_t>(s)] = in[static_cast<size_t>(s * w + lane)];
+        }
+        fft.inverse_decimated(spectrum.data(), want.data(), level);
+        for (int32_t j = 0; j < 256 >> level; ++j) {
+          const float got = out[static_cast<size_t>((j << level) * w + lane)];
+          ASSERT_EQ(std::bit_cast<uint32_t>(got),
+                    std::bit_cast<uint32_t>(want[static_cast<size_t>(j << level)]))
+              << "trial " << trial << " level " << level << " sample " << j;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TableKernelsTest, testing::ValuesIn(kTableLevelsToTest),
+                         table_level_name);
+
+}  // namespace
