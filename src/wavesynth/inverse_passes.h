@@ -28,6 +28,7 @@ struct ScalarSlot {
     double v;
 
     static Single load(const float* p) { return {static_cast<double>(*p)}; }
+    static Single load_reversed(const float* p) { return load(p); }
     static void store(float* p, Single a) { *p = static_cast<float>(a.v); }
     friend Single operator+(Single a, Single b) { return {a.v + b.v}; }
     friend Single operator-(Single a, Single b) { return {a.v - b.v}; }
@@ -37,7 +38,10 @@ struct ScalarSlot {
 
   static ScalarSlot broadcast(double x) { return {x}; }
   static ScalarSlot load(const float* p) { return {static_cast<double>(*p)}; }
+  static ScalarSlot load_reversed(const float* p) { return load(p); }
+  static ScalarSlot load_doubles(const double* p) { return {*p}; }
   static void store(float* p, ScalarSlot a) { *p = static_cast<float>(a.v); }
+  static void store_reversed(float* p, ScalarSlot a) { store(p, a); }
 
   friend ScalarSlot operator+(ScalarSlot a, ScalarSlot b) { return {a.v + b.v}; }
   friend ScalarSlot operator-(ScalarSlot a, ScalarSlot b) { return {a.v - b.v}; }
@@ -56,6 +60,10 @@ struct Sse2Slot {
     static Single load(const float* p) {
       return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
     }
+    static Single load_reversed(const float* p) {
+      const __m128 v = load(p).v;
+      return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1))};
+    }
     static void store(float* p, Single a) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.v));
     }
@@ -67,7 +75,13 @@ struct Sse2Slot {
 
   static Sse2Slot broadcast(double x) { return {_mm_set1_pd(x)}; }
   static Sse2Slot load(const float* p) { return {maths::load_two_floats(p)}; }
+  static Sse2Slot load_reversed(const float* p) {
+    const __m128d v = load(p).v;
+    return {_mm_shuffle_pd(v, v, 1)};
+  }
+  static Sse2Slot load_doubles(const double* p) { return {_mm_loadu_pd(p)}; }
   static void store(float* p, Sse2Slot a) { maths::store_two_floats(p, a.v); }
+  static void store_reversed(float* p, Sse2Slot a) { store(p, {_mm_shuffle_pd(a.v, a.v, 1)}); }
 
   friend Sse2Slot operator+(Sse2Slot a, Sse2Slot b) { return {_mm_add_pd(a.v, b.v)}; }
   friend Sse2Slot operator-(Sse2Slot a, Sse2Slot b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -172,25 +186,14 @@ void pass_keeping(bool even_half_only, const float* in, float* out, const float*
   }
 }
 
-// The samples y[j << level], j < 256 >> level (level 0..7), of each lane's unscaled inverse;
-// the other slots of y are left meaningless. X, y and work are three distinct arrays of
-// 256 slots; X is only read. After p passes, block 0 (the first 256 >> p slots) holds the
-// doubled spectrum of the samples at multiples of 2^p, so a level needs only the even half
-// of block 0 from each of its first passes, and the later passes only that region.
+// The last three passes, sizes 16, 8 and 4, from what the size-32 pass left in `in`, into
+// y; t is their work array and may be `in` itself. With halved passes (0..6) as
+// inverse_decimated takes them.
 template <class V>
-void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
-                       const int32_t* bit_reverse, int32_t level) {
+void inverse_closing(const float* in, float* y, float* t, const float* cosine,
+                     const int32_t* bit_reverse, int32_t halved, int32_t end) {
   constexpr int32_t w = V::kWidth;
-  // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
-  // template on plain types.
-  const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
-  const int32_t end = kSize >> halved;
-  float* t = work;
-  pass_keeping<V, 256>(halved > 0, X, y, cosine, end);
-  pass_keeping<V, 128>(halved > 1, y, t, cosine, end);
-  pass_keeping<V, 64>(halved > 2, t, y, cosine, end);
-  pass_keeping<V, 32>(halved > 3, y, t, cosine, end);
-  pass_keeping<V, 16>(halved > 4, t, y, cosine, end);
+  pass_keeping<V, 16>(halved > 4, in, y, cosine, end);
   pass_keeping<V, 8>(halved > 5, y, t, cosine, end);
   // Size 4 into bit-reversed output positions; block j < end / 4 lands on multiples of
   // 2^level, since the low bits of bit_reverse[j] are the high bits of j.
@@ -206,6 +209,26 @@ void inverse_decimated(const float* X, float* y, float* work, const float* cosin
     V::store(y + (b + 64) * w, q0 - q2 + two * q3);
     V::store(y + (b + 192) * w, q0 - q2 - two * q3);
   }
+}
+
+// The samples y[j << level], j < 256 >> level (level 0..7), of each lane's unscaled inverse;
+// the other slots of y are left meaningless. X, y and work are three distinct arrays of
+// 256 slots; X is only read. After p passes, block 0 (the first 256 >> p slots) holds the
+// doubled spectrum of the samples at multiples of 2^p, so a level needs only the even half
+// of block 0 from each of its first passes, and the later passes only that region.
+template <class V>
+void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
+                       const int32_t* bit_reverse, int32_t level) {
+  // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
+  // template on plain types.
+  const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
+  const int32_t end = kSize >> halved;
+  float* t = work;
+  pass_keeping<V, 256>(halved > 0, X, y, cosine, end);
+  pass_keeping<V, 128>(halved > 1, y, t, cosine, end);
+  pass_keeping<V, 64>(halved > 2, t, y, cosine, end);
+  pass_keeping<V, 32>(halved > 3, y, t, cosine, end);
+  inverse_closing<V>(t, y, t, cosine, bit_reverse, halved, end);
 }
 
 }  // namespace inverse_passes

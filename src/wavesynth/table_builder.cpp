@@ -155,6 +155,7 @@ TableBuilder::TableBuilder(SimdLevel level)
       level_spectra_{},
       level_samples_{},
       level_work_{},
+      twiddles_(fft_.cosine.data()),
       base_spectra_{} {
   for (int32_t wave = 0; wave < kBaseWaves; ++wave) {
     make_base_wave(wave, scratch_a_.data());
@@ -178,11 +179,17 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
     const float* base = base_spectra_.data() + key.base_wave * kSize;
     std::copy(base, base + kSize, b);
     turn_and_tilt(b, noise_, shape, width, turn_work_, *kernels_);
-    fft_.inverse(b, a);
+    // The transforms' middle passes run in the kernels' lanes, between the level arrays,
+    // which are free until the levels.
+    float* passes = level_samples_.data();
+    float* work = level_work_.data();
+    kernels_->inverse_passes(b, passes, work, twiddles_);
+    fft_.inverse_closing(passes, a);
     RealFft::normalise(a);
     self_lookup(a, b, strength);
     // Scaled once here, so that each level's inverse gives the wave at its own scale.
-    fft_.forward(b, a);
+    fft_.forward_opening(b, passes);
+    kernels_->forward_passes(passes, a, work, twiddles_);
     RealFft::normalise(a);
     shaped_ = key;
   }

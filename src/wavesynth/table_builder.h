@@ -77,6 +77,7 @@ class TableBuilder {
   TurnWork turn_work_{};
   std::optional<ShapedKey> shaped_;
   RealFft fft_;
+  TransformTwiddles twiddles_;
   // The unscaled spectra of the two base waves, ramp then pulse: the first transform of
   // every build.
   std::array<float, 2 * RealFft::kSize> base_spectra_;

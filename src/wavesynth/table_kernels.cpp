@@ -5,6 +5,18 @@
 #include "maths/trigonometric.h"
 #include "wavesynth/inverse_passes.h"
 #include "wavesynth/table_kernel_loops.h"
+#include "wavesynth/transform_lanes.h"
+
+TransformTwiddles::TransformTwiddles(const float* quarter_cosine) : cos{}, sin{} {
+  for (int32_t n = 32; n <= 256; n *= 2) {
+    const int32_t stride = 256 / n;
+    for (int32_t k = 0; k < n / 4; ++k) {
+      const auto at = static_cast<size_t>(offset(n) + k);
+      cos[at] = quarter_cosine[k * stride];
+      sin[at] = k == 0 ? 0.0 : quarter_cosine[64 - k * stride];
+    }
+  }
+}
 
 namespace {
 
@@ -20,15 +32,18 @@ void scalar_sines_and_cosines(const double* angle, double* sine, double* cosine,
 
 const TableKernels& scalar_table_kernels() {
   static constexpr TableKernels kKernels{
-      scalar_sines_and_cosines, table_kernel_loops::inverse_levels<ScalarSlot>, ScalarSlot::kWidth};
+      scalar_sines_and_cosines, table_kernel_loops::inverse_levels<ScalarSlot>,
+      transform_lanes::forward_passes<ScalarSlot>, transform_lanes::inverse_passes<ScalarSlot>,
+      ScalarSlot::kWidth};
   return kKernels;
 }
 
 #if defined(__SSE2__)
 const TableKernels& sse2_table_kernels() {
-  static constexpr TableKernels kKernels{table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
-                                         table_kernel_loops::inverse_levels<Sse2Slot>,
-                                         Sse2Slot::kWidth};
+  static constexpr TableKernels kKernels{
+      table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
+      table_kernel_loops::inverse_levels<Sse2Slot>, transform_lanes::forward_passes<Sse2Slot>,
+      transform_lanes::inverse_passes<Sse2Slot>, Sse2Slot::kWidth};
   return kKernels;
 }
 #endif

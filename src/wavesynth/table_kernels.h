@@ -1,6 +1,7 @@
 // The table build's vector work, one set of kernels per vector width, chosen at run time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "maths/simd_level.h"
@@ -8,6 +9,20 @@
 // The most levels whose inverse transforms a kernel runs side by side: the four doubles of
 // an AVX2 register.
 inline constexpr int32_t kMostLevelLanes = 4;
+
+// The twiddles of the transform's passes of sizes 32 to 256 as doubles, in order of k:
+// C_k = cos(2 pi k / n) at cos[offset(n) + k] and S_k = sin(2 pi k / n) at sin[offset(n) + k]
+// for k < n / 4, each the float of RealFft's quarter-cycle table (S_0, which no pass reads,
+// is 0).
+struct TransformTwiddles {
+  static constexpr int32_t kEntries = 120;
+  static constexpr int32_t offset(int32_t n) { return n / 4 - 8; }
+
+  std::array<double, kEntries> cos;
+  std::array<double, kEntries> sin;
+
+  explicit TransformTwiddles(const float* quarter_cosine);
+};
 
 // Every kernel gives the bits of the scalar one: the same IEEE double operations in the
 // same order in each lane.
@@ -21,6 +36,14 @@ struct TableKernels {
   // out and work are distinct arrays of 256 * level_lanes floats; in is only read.
   void (*inverse_levels)(const float* in, float* out, float* work, const float* cosine,
                          const int32_t* bit_reverse, int32_t first);
+  // Passes 32 .. 256 of RealFft::forward, from what RealFft::forward_opening left in `in`,
+  // into out; in, out and work are distinct arrays of 256 floats, in is only read.
+  void (*forward_passes)(const float* in, float* out, float* work,
+                         const TransformTwiddles& twiddles);
+  // Passes 256 .. 32 of RealFft::inverse, into out for RealFft::inverse_closing; X, out and
+  // work are distinct arrays of 256 floats, X is only read.
+  void (*inverse_passes)(const float* X, float* out, float* work,
+                         const TransformTwiddles& twiddles);
   int32_t level_lanes;  // 1, 2 or 4; divides the eight levels
 };
 

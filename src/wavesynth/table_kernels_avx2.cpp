@@ -11,6 +11,7 @@
 #include "maths/avx2_number.h"
 #include "wavesynth/table_kernel_loops.h"
 #include "wavesynth/table_kernels.h"
+#include "wavesynth/transform_lanes.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ struct Avx2Slot {
     __m128 v;
 
     static Single load(const float* p) { return {_mm_loadu_ps(p)}; }
+    static Single load_reversed(const float* p) {
+      const __m128 v = _mm_loadu_ps(p);
+      return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3))};
+    }
     static void store(float* p, Single a) { _mm_storeu_ps(p, a.v); }
     friend Single operator+(Single a, Single b) { return {_mm_add_ps(a.v, b.v)}; }
     friend Single operator-(Single a, Single b) { return {_mm_sub_ps(a.v, b.v)}; }
@@ -31,7 +36,15 @@ struct Avx2Slot {
 
   static Avx2Slot broadcast(double x) { return {_mm256_set1_pd(x)}; }
   static Avx2Slot load(const float* p) { return {_mm256_cvtps_pd(_mm_loadu_ps(p))}; }
+  static Avx2Slot load_reversed(const float* p) {
+    return {_mm256_cvtps_pd(Single::load_reversed(p).v)};
+  }
+  static Avx2Slot load_doubles(const double* p) { return {_mm256_loadu_pd(p)}; }
   static void store(float* p, Avx2Slot a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a.v)); }
+  static void store_reversed(float* p, Avx2Slot a) {
+    const __m128 v = _mm256_cvtpd_ps(a.v);
+    _mm_storeu_ps(p, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
+  }
 
   friend Avx2Slot operator+(Avx2Slot a, Avx2Slot b) { return {_mm256_add_pd(a.v, b.v)}; }
   friend Avx2Slot operator-(Avx2Slot a, Avx2Slot b) { return {_mm256_sub_pd(a.v, b.v)}; }
@@ -41,9 +54,10 @@ struct Avx2Slot {
 }  // namespace
 
 const TableKernels& avx2_table_kernels() {
-  static constexpr TableKernels kKernels{table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
-                                         table_kernel_loops::inverse_levels<Avx2Slot>,
-                                         Avx2Slot::kWidth};
+  static constexpr TableKernels kKernels{
+      table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
+      table_kernel_loops::inverse_levels<Avx2Slot>, transform_lanes::forward_passes<Avx2Slot>,
+      transform_lanes::inverse_passes<Avx2Slot>, Avx2Slot::kWidth};
   return kKernels;
 }
 
