@@ -5,18 +5,13 @@
 #include <numbers>
 
 #include "maths/maths.h"
+#include "wavesynth/floor_to_int.h"
 
 namespace {
 
 constexpr int32_t kSize = RealFft::kSize;
 constexpr int32_t kHalf = kSize / 2;  // slot of R_128; S_k sits at kHalf + k
 constexpr int32_t kShapeMax = 32767;
-
-// floor() for the small finite values of a build, without a library call.
-int32_t floor_to_int(double v) {
-  const auto n = static_cast<int32_t>(v);
-  return static_cast<double>(n) > v ? n - 1 : n;
-}
 
 // A shift of 0 .. 32767 as 0 .. exactly 15 bins: whole bins d and the fraction f that
 // each harmonic lends to the bin above.
@@ -83,19 +78,10 @@ void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
   }
 }
 
-// The wave reads itself as a lookup table: a sample of value v picks position 128 + v m of
-// the same cycle, interpolated linearly and wrapped round, with m from 1/64 to 4/64.
-void self_lookup(const float* a, float* b, int32_t strength) {
+// The wave reads itself as a lookup table with m from 1/64 to 4/64 (TableKernels).
+double self_lookup_slope(int32_t strength) {
   const double s = strength / 32767.0;
-  const double m = (s * (2.0 * s + 1.0) + 1.0) / 64.0;
-  for (int32_t i = 0; i < kSize; ++i) {
-    const double p = a[i] * m + 128.0;
-    const int32_t n = floor_to_int(p);
-    const double f = static_cast<double>(static_cast<float>(p)) - n;
-    const double lo = a[n & 255];
-    const double hi = a[(n + 1) & 255];
-    b[i] = static_cast<float>(lo + f * (hi - lo));
-  }
+  return (s * (2.0 * s + 1.0) + 1.0) / 64.0;
 }
 
 }  // namespace
@@ -186,7 +172,7 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
     kernels_->inverse_passes(b, passes, work, twiddles_);
     fft_.inverse_closing(passes, a);
     RealFft::normalise(a);
-    self_lookup(a, b, strength);
+    kernels_->self_lookup(a, b, self_lookup_slope(strength));
     // Scaled once here, so that each level's inverse gives the wave at its own scale.
     fft_.forward_opening(b, passes);
     kernels_->forward_passes(passes, a, work, twiddles_);

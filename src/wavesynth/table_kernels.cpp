@@ -3,6 +3,7 @@
 
 #include "maths/sse2_number.h"
 #include "maths/trigonometric.h"
+#include "wavesynth/floor_to_int.h"
 #include "wavesynth/inverse_passes.h"
 #include "wavesynth/table_kernel_loops.h"
 #include "wavesynth/transform_lanes.h"
@@ -28,22 +29,41 @@ void scalar_sines_and_cosines(const double* angle, double* sine, double* cosine,
   }
 }
 
+void plain_self_lookup(const float* a, float* b, double m) {
+  for (int32_t i = 0; i < 256; ++i) {
+    const double p = a[i] * m + 128.0;
+    const int32_t n = floor_to_int(p);
+    const double f = static_cast<double>(static_cast<float>(p)) - n;
+    const double lo = a[n & 255];
+    const double hi = a[(n + 1) & 255];
+    b[i] = static_cast<float>(lo + f * (hi - lo));
+  }
+}
+
 }  // namespace
 
 const TableKernels& scalar_table_kernels() {
   static constexpr TableKernels kKernels{
-      scalar_sines_and_cosines, table_kernel_loops::inverse_levels<ScalarSlot>,
-      transform_lanes::forward_passes<ScalarSlot>, transform_lanes::inverse_passes<ScalarSlot>,
-      ScalarSlot::kWidth};
+      .sines_and_cosines = scalar_sines_and_cosines,
+      .inverse_levels = table_kernel_loops::inverse_levels<ScalarSlot>,
+      .forward_passes = transform_lanes::forward_passes<ScalarSlot>,
+      .inverse_passes = transform_lanes::inverse_passes<ScalarSlot>,
+      .self_lookup = plain_self_lookup,
+      .level_lanes = ScalarSlot::kWidth,
+  };
   return kKernels;
 }
 
 #if defined(__SSE2__)
 const TableKernels& sse2_table_kernels() {
   static constexpr TableKernels kKernels{
-      table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
-      table_kernel_loops::inverse_levels<Sse2Slot>, transform_lanes::forward_passes<Sse2Slot>,
-      transform_lanes::inverse_passes<Sse2Slot>, Sse2Slot::kWidth};
+      .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
+      .inverse_levels = table_kernel_loops::inverse_levels<Sse2Slot>,
+      .forward_passes = transform_lanes::forward_passes<Sse2Slot>,
+      .inverse_passes = transform_lanes::inverse_passes<Sse2Slot>,
+      .self_lookup = plain_self_lookup,
+      .level_lanes = Sse2Slot::kWidth,
+  };
   return kKernels;
 }
 #endif

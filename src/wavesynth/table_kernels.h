@@ -44,6 +44,10 @@ struct TableKernels {
   // work are distinct arrays of 256 floats, X is only read.
   void (*inverse_passes)(const float* X, float* out, float* work,
                          const TransformTwiddles& twiddles);
+  // The wave reads itself as a lookup table: sample i of value v picks position
+  // 128 + v m of the same cycle, interpolated linearly and wrapped round, into b[i]; a and
+  // b are distinct arrays of 256 floats, each |v m| far below 2^30.
+  void (*self_lookup)(const float* a, float* b, double m);
   int32_t level_lanes;  // 1, 2 or 4; divides the eight levels
 };
 

@@ -51,13 +51,38 @@ struct Avx2Slot {
   friend Avx2Slot operator*(Avx2Slot a, Avx2Slot b) { return {_mm256_mul_pd(a.v, b.v)}; }
 };
 
+// The plain self-lookup's operations four samples at a time, the neighbours fetched by a
+// gather.
+void self_lookup(const float* a, float* b, double m) {
+  const __m256d slope = _mm256_set1_pd(m);
+  const __m256d middle = _mm256_set1_pd(128.0);
+  const __m128i wrap = _mm_set1_epi32(255);
+  for (int32_t i = 0; i < 256; i += 4) {
+    const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(a + i));
+    const __m256d p = _mm256_add_pd(_mm256_mul_pd(v, slope), middle);
+    const __m256d whole = _mm256_floor_pd(p);
+    const __m128i n = _mm256_cvttpd_epi32(whole);
+    const __m256d f = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(p)), whole);
+    const __m128i at_lo = _mm_and_si128(n, wrap);
+    const __m128i at_hi = _mm_and_si128(_mm_add_epi32(n, _mm_set1_epi32(1)), wrap);
+    const __m256d lo = _mm256_cvtps_pd(_mm_i32gather_ps(a, at_lo, 4));
+    const __m256d hi = _mm256_cvtps_pd(_mm_i32gather_ps(a, at_hi, 4));
+    const __m256d out = _mm256_add_pd(lo, _mm256_mul_pd(f, _mm256_sub_pd(hi, lo)));
+    _mm_storeu_ps(b + i, _mm256_cvtpd_ps(out));
+  }
+}
+
 }  // namespace
 
 const TableKernels& avx2_table_kernels() {
   static constexpr TableKernels kKernels{
-      table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
-      table_kernel_loops::inverse_levels<Avx2Slot>, transform_lanes::forward_passes<Avx2Slot>,
-      transform_lanes::inverse_passes<Avx2Slot>, Avx2Slot::kWidth};
+      .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
+      .inverse_levels = table_kernel_loops::inverse_levels<Avx2Slot>,
+      .forward_passes = transform_lanes::forward_passes<Avx2Slot>,
+      .inverse_passes = transform_lanes::inverse_passes<Avx2Slot>,
+      .self_lookup = self_lookup,
+      .level_lanes = Avx2Slot::kWidth,
+  };
   return kKernels;
 }
 

@@ -134,6 +134,34 @@ TEST_P(TableKernelsTest, TransformsGiveThePlainTransformsBits) {
   }
 }
 
+// Waves past the 16-bit range at the slopes of the lowest and highest strength and between,
+// so that positions fall below 0, past 255 and onto whole numbers: the plain lookup's bits.
+TEST_P(TableKernelsTest, SelfLookupGivesThePlainLookupsBits) {
+  if (kernels().self_lookup == scalar_table_kernels().self_lookup) {
+    GTEST_SKIP() << "this level looks up with the plain loop";
+  }
+  std::mt19937 rng(53);
+  std::uniform_real_distribution<float> value(-40000.0f, 40000.0f);
+  std::array<float, 256> a{};
+  std::array<float, 256> got{};
+  std::array<float, 256> want{};
+  for (double m : {1.0 / 64.0, 2.5 / 64.0, 4.0 / 64.0}) {
+    for (int32_t trial = 0; trial < 8; ++trial) {
+      for (float& v : a) v = value(rng);
+      // Samples that land exactly on slots, on both sides of 128.
+      a[0] = static_cast<float>(-128.0 / m);
+      a[1] = static_cast<float>(64.0 / m);
+      a[2] = 0.0f;
+      kernels().self_lookup(a.data(), got.data(), m);
+      scalar_table_kernels().self_lookup(a.data(), want.data(), m);
+      for (size_t i = 0; i < 256; ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+            << "slope " << m << " trial " << trial << " sample " << i;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, TableKernelsTest, testing::ValuesIn(kTableLevelsToTest),
                          table_level_name);
 
