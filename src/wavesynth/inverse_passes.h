@@ -186,14 +186,25 @@ void pass_keeping(bool even_half_only, const float* in, float* out, const float*
   }
 }
 
-// The last three passes, sizes 16, 8 and 4, from what the size-32 pass left in `in`, into
-// y; t is their work array and may be `in` itself. With halved passes (0..6) as
-// inverse_decimated takes them.
+// The samples y[j << level], j < 256 >> level (level 0..7), of each lane's unscaled inverse;
+// the other slots of y are left meaningless. X, y and work are three distinct arrays of
+// 256 slots; X is only read. After p passes, block 0 (the first 256 >> p slots) holds the
+// doubled spectrum of the samples at multiples of 2^p, so a level needs only the even half
+// of block 0 from each of its first passes, and the later passes only that region.
 template <class V>
-void inverse_closing(const float* in, float* y, float* t, const float* cosine,
-                     const int32_t* bit_reverse, int32_t halved, int32_t end) {
+void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
+                       const int32_t* bit_reverse, int32_t level) {
   constexpr int32_t w = V::kWidth;
-  pass_keeping<V, 16>(halved > 4, in, y, cosine, end);
+  // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
+  // template on plain types.
+  const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
+  const int32_t end = kSize >> halved;
+  float* t = work;
+  pass_keeping<V, 256>(halved > 0, X, y, cosine, end);
+  pass_keeping<V, 128>(halved > 1, y, t, cosine, end);
+  pass_keeping<V, 64>(halved > 2, t, y, cosine, end);
+  pass_keeping<V, 32>(halved > 3, y, t, cosine, end);
+  pass_keeping<V, 16>(halved > 4, t, y, cosine, end);
   pass_keeping<V, 8>(halved > 5, y, t, cosine, end);
   // Size 4 into bit-reversed output positions; block j < end / 4 lands on multiples of
   // 2^level, since the low bits of bit_reverse[j] are the high bits of j.
@@ -209,26 +220,6 @@ void inverse_closing(const float* in, float* y, float* t, const float* cosine,
     V::store(y + (b + 64) * w, q0 - q2 + two * q3);
     V::store(y + (b + 192) * w, q0 - q2 - two * q3);
   }
-}
-
-// The samples y[j << level], j < 256 >> level (level 0..7), of each lane's unscaled inverse;
-// the other slots of y are left meaningless. X, y and work are three distinct arrays of
-// 256 slots; X is only read. After p passes, block 0 (the first 256 >> p slots) holds the
-// doubled spectrum of the samples at multiples of 2^p, so a level needs only the even half
-// of block 0 from each of its first passes, and the later passes only that region.
-template <class V>
-void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
-                       const int32_t* bit_reverse, int32_t level) {
-  // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
-  // template on plain types.
-  const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
-  const int32_t end = kSize >> halved;
-  float* t = work;
-  pass_keeping<V, 256>(halved > 0, X, y, cosine, end);
-  pass_keeping<V, 128>(halved > 1, y, t, cosine, end);
-  pass_keeping<V, 64>(halved > 2, t, y, cosine, end);
-  pass_keeping<V, 32>(halved > 3, y, t, cosine, end);
-  inverse_closing<V>(t, y, t, cosine, bit_reverse, halved, end);
 }
 
 }  // namespace inverse_passes

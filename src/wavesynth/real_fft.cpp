@@ -84,7 +84,7 @@ RealFft::RealFft() : work{} {
   }
 }
 
-void RealFft::forward_opening(const float* x, float* X) {
+void RealFft::forward(const float* x, float* X) {
   // Size 4 from bit-reversed input: block j is the spectrum of x[b + 64 m], m = 0..3.
   const int32_t* rev = bit_reverse.data();
   for (int32_t j = 0; j < kQuarter; ++j) {
@@ -101,15 +101,11 @@ void RealFft::forward_opening(const float* x, float* X) {
     y[2] = static_cast<float>(a - c);
     y[3] = static_cast<float>(x1 - x3);
   }
-  forward_pass_8(X, work.data());
-  forward_pass<16>(work.data(), X, cosine.data());
-}
-
-void RealFft::forward(const float* x, float* X) {
   // The passes alternate so that the last one lands in X.
-  forward_opening(x, X);
   float* w = work.data();
   const float* cos_table = cosine.data();
+  forward_pass_8(X, w);
+  forward_pass<16>(w, X, cos_table);
   forward_pass<32>(X, w, cos_table);
   forward_pass<64>(w, X, cos_table);
   forward_pass<128>(X, w, cos_table);
@@ -121,11 +117,6 @@ void RealFft::inverse(const float* X, float* y) { inverse_decimated(X, y, 0); }
 void RealFft::inverse_decimated(const float* X, float* y, int32_t level) {
   inverse_passes::inverse_decimated<ScalarSlot>(X, y, work.data(), cosine.data(),
                                                 bit_reverse.data(), level);
-}
-
-void RealFft::inverse_closing(const float* in, float* y) {
-  inverse_passes::inverse_closing<ScalarSlot>(in, y, work.data(), cosine.data(), bit_reverse.data(),
-                                              0, kSize);
 }
 
 void RealFft::normalise(float* a) {

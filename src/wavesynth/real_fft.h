@@ -21,14 +21,8 @@ struct RealFft {
 
   // x, X and work must be three distinct arrays; x is only read.
   void forward(const float* x, float* X);
-  // The first three passes of forward(), sizes 4, 8 and 16, for code that runs the later
-  // ones itself: into X, with work as their work array.
-  void forward_opening(const float* x, float* X);
   // X, y and work must be three distinct arrays; X is only read.
   void inverse(const float* X, float* y);
-  // The last three passes of inverse(), sizes 16, 8 and 4, for code that ran the earlier
-  // ones itself: from what the size-32 pass left in `in`, into y, a distinct array.
-  void inverse_closing(const float* in, float* y);
   // Only the samples y[j << level], j < 256 >> level (level 0..7), each exactly as inverse()
   // gives it, for less work; the other slots of y are left meaningless. Level 0 is inverse().
   void inverse_decimated(const float* X, float* y, int32_t level);

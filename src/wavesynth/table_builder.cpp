@@ -165,17 +165,13 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
     const float* base = base_spectra_.data() + key.base_wave * kSize;
     std::copy(base, base + kSize, b);
     turn_and_tilt(b, noise_, shape, width, turn_work_, *kernels_);
-    // The transforms' middle passes run in the kernels' lanes, between the level arrays,
-    // which are free until the levels.
-    float* passes = level_samples_.data();
+    // The level arrays are free until the levels: the transforms' work.
     float* work = level_work_.data();
-    kernels_->inverse_passes(b, passes, work, twiddles_);
-    fft_.inverse_closing(passes, a);
+    kernels_->inverse(b, a, work, twiddles_);
     RealFft::normalise(a);
     kernels_->self_lookup(a, b, self_lookup_slope(strength));
     // Scaled once here, so that each level's inverse gives the wave at its own scale.
-    fft_.forward_opening(b, passes);
-    kernels_->forward_passes(passes, a, work, twiddles_);
+    kernels_->forward(b, a, work, twiddles_);
     RealFft::normalise(a);
     shaped_ = key;
   }

@@ -8,13 +8,13 @@
 #include "wavesynth/table_kernel_loops.h"
 #include "wavesynth/transform_lanes.h"
 
-TransformTwiddles::TransformTwiddles(const float* quarter_cosine) : cos{}, sin{} {
-  for (int32_t n = 32; n <= 256; n *= 2) {
+TransformTwiddles::TransformTwiddles(const float* quarter) : cos{}, sin{}, quarter_cosine(quarter) {
+  for (int32_t n = 16; n <= 256; n *= 2) {
     const int32_t stride = 256 / n;
     for (int32_t k = 0; k < n / 4; ++k) {
       const auto at = static_cast<size_t>(offset(n) + k);
-      cos[at] = quarter_cosine[k * stride];
-      sin[at] = k == 0 ? 0.0 : quarter_cosine[64 - k * stride];
+      cos[at] = quarter[k * stride];
+      sin[at] = k == 0 ? 0.0 : quarter[64 - k * stride];
     }
   }
 }
@@ -46,8 +46,8 @@ const TableKernels& scalar_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = scalar_sines_and_cosines,
       .inverse_levels = table_kernel_loops::inverse_levels<ScalarSlot>,
-      .forward_passes = transform_lanes::forward_passes<ScalarSlot>,
-      .inverse_passes = transform_lanes::inverse_passes<ScalarSlot>,
+      .forward = transform_lanes::forward<ScalarSlot>,
+      .inverse = transform_lanes::inverse<ScalarSlot>,
       .self_lookup = plain_self_lookup,
       .level_lanes = ScalarSlot::kWidth,
   };
@@ -59,8 +59,8 @@ const TableKernels& sse2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
       .inverse_levels = table_kernel_loops::inverse_levels<Sse2Slot>,
-      .forward_passes = transform_lanes::forward_passes<Sse2Slot>,
-      .inverse_passes = transform_lanes::inverse_passes<Sse2Slot>,
+      .forward = transform_lanes::forward<Sse2Slot>,
+      .inverse = transform_lanes::inverse<Sse2Slot>,
       .self_lookup = plain_self_lookup,
       .level_lanes = Sse2Slot::kWidth,
   };

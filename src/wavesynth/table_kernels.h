@@ -10,16 +10,17 @@
 // an AVX2 register.
 inline constexpr int32_t kMostLevelLanes = 4;
 
-// The twiddles of the transform's passes of sizes 32 to 256 as doubles, in order of k:
+// The twiddles of the transform's passes of sizes 16 to 256 as doubles, in order of k:
 // C_k = cos(2 pi k / n) at cos[offset(n) + k] and S_k = sin(2 pi k / n) at sin[offset(n) + k]
 // for k < n / 4, each the float of RealFft's quarter-cycle table (S_0, which no pass reads,
-// is 0).
+// is 0); and that table itself.
 struct TransformTwiddles {
-  static constexpr int32_t kEntries = 120;
-  static constexpr int32_t offset(int32_t n) { return n / 4 - 8; }
+  static constexpr int32_t kEntries = 124;
+  static constexpr int32_t offset(int32_t n) { return n / 4 - 4; }
 
   std::array<double, kEntries> cos;
   std::array<double, kEntries> sin;
+  const float* quarter_cosine;
 
   explicit TransformTwiddles(const float* quarter_cosine);
 };
@@ -36,14 +37,10 @@ struct TableKernels {
   // out and work are distinct arrays of 256 * level_lanes floats; in is only read.
   void (*inverse_levels)(const float* in, float* out, float* work, const float* cosine,
                          const int32_t* bit_reverse, int32_t first);
-  // Passes 32 .. 256 of RealFft::forward, from what RealFft::forward_opening left in `in`,
-  // into out; in, out and work are distinct arrays of 256 floats, in is only read.
-  void (*forward_passes)(const float* in, float* out, float* work,
-                         const TransformTwiddles& twiddles);
-  // Passes 256 .. 32 of RealFft::inverse, into out for RealFft::inverse_closing; X, out and
-  // work are distinct arrays of 256 floats, X is only read.
-  void (*inverse_passes)(const float* X, float* out, float* work,
-                         const TransformTwiddles& twiddles);
+  // RealFft::forward and RealFft::inverse: input, output and work (512 floats) distinct,
+  // the input only read.
+  void (*forward)(const float* x, float* X, float* work, const TransformTwiddles& twiddles);
+  void (*inverse)(const float* X, float* y, float* work, const TransformTwiddles& twiddles);
   // The wave reads itself as a lookup table: sample i of value v picks position
   // 128 + v m of the same cycle, interpolated linearly and wrapped round, into b[i]; a and
   // b are distinct arrays of 256 floats, each |v m| far below 2^30.

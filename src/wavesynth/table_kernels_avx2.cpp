@@ -78,8 +78,8 @@ const TableKernels& avx2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
       .inverse_levels = table_kernel_loops::inverse_levels<Avx2Slot>,
-      .forward_passes = transform_lanes::forward_passes<Avx2Slot>,
-      .inverse_passes = transform_lanes::inverse_passes<Avx2Slot>,
+      .forward = transform_lanes::forward<Avx2Slot>,
+      .inverse = transform_lanes::inverse<Avx2Slot>,
       .self_lookup = self_lookup,
       .level_lanes = Avx2Slot::kWidth,
   };

@@ -102,30 +102,27 @@ TEST_P(TableKernelsTest, LevelGroupsGiveEachLevelsOwnInverse) {
 }
 
 // Random signals and spectra from tiny to far past the 16-bit range, and one with a single
-// value: the transforms whose middle passes run in lanes give the plain transforms' bits.
+// value: the transforms in lanes give the plain transforms' bits.
 TEST_P(TableKernelsTest, TransformsGiveThePlainTransformsBits) {
   RealFft fft;
   const TransformTwiddles twiddles(fft.cosine.data());
   std::mt19937 rng(29);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::array<float, 256> x{};
-  std::array<float, 256> passes{};
-  std::array<float, 256> work{};
+  std::array<float, 512> work{};
   std::array<float, 256> got{};
   std::array<float, 256> want{};
   for (int32_t trial = 0; trial < 12; ++trial) {
     const float scale = trial % 3 == 0 ? 1e-30f : trial % 3 == 1 ? 8192.0f : 3e6f;
     for (float& v : x) v = trial == 0 ? 0.0f : scale * value(rng);
     if (trial == 0) x[37] = 1.0f;
-    fft.forward_opening(x.data(), passes.data());
-    kernels().forward_passes(passes.data(), got.data(), work.data(), twiddles);
+    kernels().forward(x.data(), got.data(), work.data(), twiddles);
     fft.forward(x.data(), want.data());
     for (size_t i = 0; i < 256; ++i) {
       ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
           << "forward, trial " << trial << " slot " << i;
     }
-    kernels().inverse_passes(x.data(), passes.data(), work.data(), twiddles);
-    fft.inverse_closing(passes.data(), got.data());
+    kernels().inverse(x.data(), got.data(), work.data(), twiddles);
     fft.inverse(x.data(), want.data());
     for (size_t i = 0; i < 256; ++i) {
       ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
