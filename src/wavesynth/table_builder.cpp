@@ -185,14 +185,25 @@ void TableBuilder::build_levels(const float* spectrum, const float* shifted, int
   const int32_t w = kernels_->level_lanes;
   float* in = level_spectra_.data();
   float* out = level_samples_.data();
-  for (int32_t first = 0; first < kTableLevels; first += w) {
+  int32_t first = 0;
+  if (kernels_->level_zero_alone) {
+    std::fill(in, in + kSize, 0.0f);
+    band_limit(spectrum, shifted, shift, kHalf, in, 1);
+    kernels_->inverse(in, out, level_work_.data(), twiddles_);
+    int16_t* slots = table.level(0);
+    for (int32_t j = 0; j < kSize; ++j) slots[j] = to_table_sample(out[j]);
+    first = 1;
+  }
+  for (; first < kTableLevels; first += w) {
     std::fill(in, in + kSize * w, 0.0f);
-    for (int32_t lane = 0; lane < w; ++lane) {
+    // A group past the last level leaves its spare lanes' spectra empty.
+    const int32_t lanes = std::min(w, kTableLevels - first);
+    for (int32_t lane = 0; lane < lanes; ++lane) {
       band_limit(spectrum, shifted, shift, kHalf >> (first + lane), in + lane, w);
     }
     kernels_->inverse_levels(in, out, level_work_.data(), fft_.cosine.data(),
                              fft_.bit_reverse.data(), first);
-    for (int32_t lane = 0; lane < w; ++lane) {
+    for (int32_t lane = 0; lane < lanes; ++lane) {
       const int32_t level = first + lane;
       int16_t* slots = table.level(level);
       const int32_t length = kSize >> level;

@@ -50,6 +50,7 @@ const TableKernels& scalar_table_kernels() {
       .inverse = transform_lanes::inverse<ScalarSlot>,
       .self_lookup = plain_self_lookup,
       .level_lanes = ScalarSlot::kWidth,
+      .level_zero_alone = false,
   };
   return kKernels;
 }
@@ -63,6 +64,7 @@ const TableKernels& sse2_table_kernels() {
       .inverse = transform_lanes::inverse<Sse2Slot>,
       .self_lookup = plain_self_lookup,
       .level_lanes = Sse2Slot::kWidth,
+      .level_zero_alone = false,
   };
   return kKernels;
 }

@@ -45,7 +45,11 @@ struct TableKernels {
   // 128 + v m of the same cycle, interpolated linearly and wrapped round, into b[i]; a and
   // b are distinct arrays of 256 floats, each |v m| far below 2^30.
   void (*self_lookup)(const float* a, float* b, double m);
-  int32_t level_lanes;  // 1, 2 or 4; divides the eight levels
+  int32_t level_lanes;  // 1, 2 or 4
+  // Whether level 0, whose transform is the longest, runs alone through inverse, and the
+  // groups of level_lanes start at level 1; the last group's spare lanes then stay empty.
+  // Worth it where a group is wide: its passes are those of its first level.
+  bool level_zero_alone;
 };
 
 // The kernels of the given level, or of the widest available one below it. The AVX2

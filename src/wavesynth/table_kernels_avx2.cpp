@@ -82,6 +82,7 @@ const TableKernels& avx2_table_kernels() {
       .inverse = transform_lanes::inverse<Avx2Slot>,
       .self_lookup = self_lookup,
       .level_lanes = Avx2Slot::kWidth,
+      .level_zero_alone = true,
   };
   return kKernels;
 }

@@ -81,10 +81,15 @@ TEST_P(TableKernelsTest, LevelGroupsGiveEachLevelsOwnInverse) {
         in[static_cast<size_t>(s * w + lane)] = empty ? 0.0f : scale * value(rng);
       }
     }
-    for (int32_t first = 0; first < kTableLevels; first += w) {
+    // Groups from level 0, and from level 1 as when level 0 runs alone.
+    std::vector<int32_t> firsts;
+    for (int32_t start : {0, 1}) {
+      for (int32_t first = start; first < kTableLevels; first += w) firsts.push_back(first);
+    }
+    for (int32_t first : firsts) {
       kernels().inverse_levels(in.data(), out.data(), work.data(), fft.cosine.data(),
                                fft.bit_reverse.data(), first);
-      for (int32_t lane = 0; lane < w; ++lane) {
+      for (int32_t lane = 0; lane < w && first + lane < kTableLevels; ++lane) {
         const int32_t level = first + lane;
         for (int32_t s = 0; s < 256; ++s) {
           spectrum[static_cast<size_t>(s)] = in[static_cast<size_t>(s * w + lane)];
