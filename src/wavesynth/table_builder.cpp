@@ -54,9 +54,8 @@ void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
   // Turns span [0, 1.3 pi) as the 23-bit noise entries span [0, 2^23).
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
-  const auto w = static_cast<float>(width / 32767.0);
-  const double g = w * maths::pow(0.7, w - 1.0);
-  // The turns depend on shape alone, and a build that moves another value keeps them.
+  // The turns depend on shape alone and the amplitudes on width alone, and a build that
+  // moves another value keeps them.
   if (work.shape != shape) {
     // Entry 0 is no harmonic's; it only fills the pair.
     for (int32_t k = 0; k < kHalf; ++k) {
@@ -66,15 +65,25 @@ void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
     kernels.sines_and_cosines(work.angle.data(), work.sine.data(), work.cosine.data(), kHalf);
     work.shape = shape;
   }
-  double amplitude = 1.0;
+  if (work.width != width) {
+    const auto w = static_cast<float>(width / 32767.0);
+    const double g = w * maths::pow(0.7, w - 1.0);
+    // Each power from the one below, one rounding at a time; entry 0 is no harmonic's.
+    double amplitude = 1.0;
+    for (int32_t k = 1; k < kHalf; ++k) {
+      work.amplitude[static_cast<size_t>(k)] = amplitude;
+      amplitude *= g;
+    }
+    work.width = width;
+  }
   for (int32_t k = 1; k < kHalf; ++k) {
     const double c = work.cosine[static_cast<size_t>(k)];
     const double s = work.sine[static_cast<size_t>(k)];
+    const double amplitude = work.amplitude[static_cast<size_t>(k)];
     const double re = spectrum[k];
     const double im = spectrum[kHalf + k];
     spectrum[k] = static_cast<float>(amplitude * (c * re + s * im));
     spectrum[kHalf + k] = static_cast<float>(amplitude * (c * im - s * re));
-    amplitude *= g;
   }
 }
 
@@ -187,9 +196,8 @@ void TableBuilder::build_levels(const float* spectrum, const float* shifted, int
   float* out = level_samples_.data();
   int32_t first = 0;
   if (kernels_->level_zero_alone) {
-    std::fill(in, in + kSize, 0.0f);
-    band_limit(spectrum, shifted, shift, kHalf, in, 1);
-    kernels_->inverse(in, out, level_work_.data(), twiddles_);
+    // Level 0 keeps every bin of the shift: its spectrum is the shifted one.
+    kernels_->inverse(shifted, out, level_work_.data(), twiddles_);
     int16_t* slots = table.level(0);
     for (int32_t j = 0; j < kSize; ++j) slots[j] = to_table_sample(out[j]);
     first = 1;

@@ -34,12 +34,14 @@ void shift_spectrum(const float* spectrum, int32_t shift, float* out);
 void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
                 float* out, int32_t stride);
 
-// The harmonics' turn angles of one build, with their sines and cosines.
+// The harmonics' turn angles of one build, with their sines and cosines, and their tilt.
 struct TurnWork {
   std::array<double, RealFft::kSize / 2> angle;
   std::array<double, RealFft::kSize / 2> sine;
   std::array<double, RealFft::kSize / 2> cosine;
+  std::array<double, RealFft::kSize / 2> amplitude;
   int32_t shape = -1;  // whose turns these are; no shape value is negative
+  int32_t width = -1;  // whose amplitudes these are
 };
 
 // Builds from a record's current mode and shape values; owns its transform and work arrays.
