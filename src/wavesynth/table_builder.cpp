@@ -198,8 +198,7 @@ void TableBuilder::build_levels(const float* spectrum, const float* shifted, int
   if (kernels_->level_zero_alone) {
     // Level 0 keeps every bin of the shift: its spectrum is the shifted one.
     kernels_->inverse(shifted, out, level_work_.data(), twiddles_);
-    int16_t* slots = table.level(0);
-    for (int32_t j = 0; j < kSize; ++j) slots[j] = to_table_sample(out[j]);
+    kernels_->store_samples(out, table.level(0), kSize);
     first = 1;
   }
   for (; first < kTableLevels; first += w) {

@@ -5,6 +5,7 @@
 #include "maths/trigonometric.h"
 #include "wavesynth/floor_to_int.h"
 #include "wavesynth/inverse_passes.h"
+#include "wavesynth/table_builder.h"
 #include "wavesynth/table_kernel_loops.h"
 #include "wavesynth/transform_lanes.h"
 
@@ -40,6 +41,10 @@ void plain_self_lookup(const float* a, float* b, double m) {
   }
 }
 
+void plain_store_samples(const float* in, int16_t* out, int32_t count) {
+  for (int32_t j = 0; j < count; ++j) out[j] = to_table_sample(in[j]);
+}
+
 }  // namespace
 
 const TableKernels& scalar_table_kernels() {
@@ -49,6 +54,7 @@ const TableKernels& scalar_table_kernels() {
       .forward = transform_lanes::forward<ScalarSlot>,
       .inverse = transform_lanes::inverse<ScalarSlot>,
       .self_lookup = plain_self_lookup,
+      .store_samples = plain_store_samples,
       .level_lanes = ScalarSlot::kWidth,
       .level_zero_alone = false,
   };
@@ -63,6 +69,7 @@ const TableKernels& sse2_table_kernels() {
       .forward = transform_lanes::forward<Sse2Slot>,
       .inverse = transform_lanes::inverse<Sse2Slot>,
       .self_lookup = plain_self_lookup,
+      .store_samples = plain_store_samples,
       .level_lanes = Sse2Slot::kWidth,
       .level_zero_alone = false,
   };

@@ -45,6 +45,8 @@ struct TableKernels {
   // 128 + v m of the same cycle, interpolated linearly and wrapped round, into b[i]; a and
   // b are distinct arrays of 256 floats, each |v m| far below 2^30.
   void (*self_lookup)(const float* a, float* b, double m);
+  // out[j] = to_table_sample(in[j]) for j < count, count a multiple of 8.
+  void (*store_samples)(const float* in, int16_t* out, int32_t count);
   int32_t level_lanes;  // 1, 2 or 4
   // Whether level 0, whose transform is the longest, runs alone through inverse, and the
   // groups of level_lanes start at level 1; the last group's spare lanes then stay empty.

@@ -72,6 +72,20 @@ void self_lookup(const float* a, float* b, double m) {
   }
 }
 
+// to_table_sample() eight at a time: the maximum answers its second operand for a NaN,
+// which so falls to the lower limit too, and the saturating pack keeps the truncated values.
+void store_samples(const float* in, int16_t* out, int32_t count) {
+  const __m256 lowest = _mm256_set1_ps(-32768.0f);
+  const __m256 highest = _mm256_set1_ps(32767.0f);
+  for (int32_t j = 0; j < count; j += 8) {
+    const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(in + j), lowest), highest);
+    const __m256i whole = _mm256_cvttps_epi32(v);
+    const __m128i packed =
+        _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), packed);
+  }
+}
+
 }  // namespace
 
 const TableKernels& avx2_table_kernels() {
@@ -81,6 +95,7 @@ const TableKernels& avx2_table_kernels() {
       .forward = transform_lanes::forward<Avx2Slot>,
       .inverse = transform_lanes::inverse<Avx2Slot>,
       .self_lookup = self_lookup,
+      .store_samples = store_samples,
       .level_lanes = Avx2Slot::kWidth,
       .level_zero_alone = true,
   };

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "maths/maths.h"
 #include "wavesynth/phase_noise_table.h"
 #include "wavesynth/real_fft.h"
+#include "wavesynth/table_builder.h"
 #include "wavesynth/table_helpers.h"
 #include "wavesynth/table_kernels.h"
 
@@ -162,6 +164,26 @@ TEST_P(TableKernelsTest, SelfLookupGivesThePlainLookupsBits) {
       }
     }
   }
+}
+
+// The conversion's edges, NaN and the infinities among ordinary values: each sample as
+// to_table_sample() stores it.
+TEST_P(TableKernelsTest, StoredSamplesAreTheTableSamples) {
+  if (kernels().store_samples == scalar_table_kernels().store_samples) {
+    GTEST_SKIP() << "this level stores with the plain loop";
+  }
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::vector<float> in = {
+      0.0f,     -0.0f,     0.4f,      -0.4f,     1.9f,
+      -1.9f,    32766.9f,  32767.0f,  32767.5f,  32768.0f,
+      33961.4f, -32767.5f, -32768.0f, -32768.5f, -40000.0f,
+      1e30f,    -1e30f,    kInf,      -kInf,     std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 rng(61);
+  std::uniform_real_distribution<float> value(-34000.0f, 34000.0f);
+  while (in.size() % 8 != 0 || in.size() < 256) in.push_back(value(rng));
+  std::vector<int16_t> out(in.size());
+  kernels().store_samples(in.data(), out.data(), static_cast<int32_t>(in.size()));
+  for (size_t j = 0; j < in.size(); ++j) EXPECT_EQ(out[j], to_table_sample(in[j])) << in[j];
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TableKernelsTest, testing::ValuesIn(kTableLevelsToTest),
