@@ -99,22 +99,21 @@ void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
   const auto [d, f] = split_shift(shift);
   const double c = 1.0 - f;
   std::fill(out, out + kSize, 0.0f);
-  // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, in increasing k, so
-  // each bin takes the upper share of harmonic k - 1 and then the lower share of k. The
-  // upper share waits in a register instead of a store and reload of the bin.
-  float carry_re = 0.0f;
-  float carry_im = 0.0f;
-  for (int32_t k = 1; k < kHalf - d; ++k) {
-    const double re = spectrum[k];
-    const double im = spectrum[kHalf + k];
-    out[d + k] = static_cast<float>(carry_re + c * re);
-    out[kHalf + d + k] = static_cast<float>(carry_im + c * im);
-    carry_re = static_cast<float>(f * re);
-    carry_im = static_cast<float>(f * im);
+  // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, so bin d + k takes
+  // the upper share of harmonic k - 1, rounded to float, and then the lower share of k;
+  // the mean lends nothing. No share waits from one bin to the next, so that the bins
+  // can be computed side by side. Harmonic 128 - d's real share lands on bin 128, and a
+  // sine share there has no slot and is dropped.
+  const auto upper = [f](float v) { return static_cast<float>(f * static_cast<double>(v)); };
+  out[d + 1] = static_cast<float>(0.0 + c * spectrum[1]);
+  for (int32_t k = 2; k <= kHalf - d; ++k) {
+    out[d + k] = static_cast<float>(upper(spectrum[k - 1]) + c * spectrum[k]);
   }
-  // The first harmonic past the top lends its lower real share to bin 128; a sine share
-  // there has no slot and is dropped.
-  out[kHalf] = static_cast<float>(carry_re + c * spectrum[kHalf - d]);
+  out[kHalf + d + 1] = static_cast<float>(0.0 + c * spectrum[kHalf + 1]);
+  for (int32_t k = 2; k < kHalf - d; ++k) {
+    out[kHalf + d + k] =
+        static_cast<float>(upper(spectrum[kHalf + k - 1]) + c * spectrum[kHalf + k]);
+  }
   out[0] = spectrum[0];
 }
 
