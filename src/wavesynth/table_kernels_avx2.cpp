@@ -51,22 +51,31 @@ struct Avx2Slot {
   friend Avx2Slot operator*(Avx2Slot a, Avx2Slot b) { return {_mm256_mul_pd(a.v, b.v)}; }
 };
 
-// The plain self-lookup's operations four samples at a time, the neighbours fetched by a
-// gather.
+// The plain self-lookup's operations four samples at a time. Each sample's two
+// neighbours are read as one pair from a copy of the cycle with its first sample repeated
+// at the end, so that the wrap needs no second index.
 void self_lookup(const float* a, float* b, double m) {
+  float cycle[257];
+  for (int32_t i = 0; i < 256; ++i) cycle[i] = a[i];
+  cycle[256] = a[0];
   const __m256d slope = _mm256_set1_pd(m);
   const __m256d middle = _mm256_set1_pd(128.0);
   const __m128i wrap = _mm_set1_epi32(255);
+  alignas(16) int32_t at[4];
   for (int32_t i = 0; i < 256; i += 4) {
     const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(a + i));
     const __m256d p = _mm256_add_pd(_mm256_mul_pd(v, slope), middle);
     const __m256d whole = _mm256_floor_pd(p);
-    const __m128i n = _mm256_cvttpd_epi32(whole);
     const __m256d f = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(p)), whole);
-    const __m128i at_lo = _mm_and_si128(n, wrap);
-    const __m128i at_hi = _mm_and_si128(_mm_add_epi32(n, _mm_set1_epi32(1)), wrap);
-    const __m256d lo = _mm256_cvtps_pd(_mm_i32gather_ps(a, at_lo, 4));
-    const __m256d hi = _mm256_cvtps_pd(_mm_i32gather_ps(a, at_hi, 4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_and_si128(_mm256_cvttpd_epi32(whole), wrap));
+    const auto pair = [&](int32_t k) {
+      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cycle + at[k])));
+    };
+    const __m128 pairs01 = _mm_movelh_ps(pair(0), pair(1));
+    const __m128 pairs23 = _mm_movelh_ps(pair(2), pair(3));
+    const __m256d lo = _mm256_cvtps_pd(_mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256d hi = _mm256_cvtps_pd(_mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m256d out = _mm256_add_pd(lo, _mm256_mul_pd(f, _mm256_sub_pd(hi, lo)));
     _mm_storeu_ps(b + i, _mm256_cvtpd_ps(out));
   }
