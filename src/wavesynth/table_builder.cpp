@@ -49,8 +49,8 @@ void make_base_wave(int32_t wave, float* a) {
 
 // Advances harmonic k by a pseudo-random angle scaled by shape, and scales it by
 // g^(k - 1), where g rises from 0 at width 0 to exactly 1 at width 32767.
-void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape, int32_t width,
-                   TurnWork& work, const TableKernels& kernels) {
+void turn_and_tilt(const float* spectrum, float* out, const PhaseNoiseTable& noise, int32_t shape,
+                   int32_t width, TurnWork& work, const TableKernels& kernels) {
   // Turns span [0, 1.3 pi) as the 23-bit noise entries span [0, 2^23).
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
@@ -76,15 +76,7 @@ void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape,
     }
     work.width = width;
   }
-  for (int32_t k = 1; k < kHalf; ++k) {
-    const double c = work.cosine[static_cast<size_t>(k)];
-    const double s = work.sine[static_cast<size_t>(k)];
-    const double amplitude = work.amplitude[static_cast<size_t>(k)];
-    const double re = spectrum[k];
-    const double im = spectrum[kHalf + k];
-    spectrum[k] = static_cast<float>(amplitude * (c * re + s * im));
-    spectrum[kHalf + k] = static_cast<float>(amplitude * (c * im - s * re));
-  }
+  kernels.turn(spectrum, out, work.cosine.data(), work.sine.data(), work.amplitude.data());
 }
 
 // The wave reads itself as a lookup table with m from 1/64 to 4/64 (TableKernels).
@@ -171,8 +163,7 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
   if (shaped_ != key) {
     // The base wave's spectrum, as forward() gives it.
     const float* base = base_spectra_.data() + key.base_wave * kSize;
-    std::copy(base, base + kSize, b);
-    turn_and_tilt(b, noise_, shape, width, turn_work_, *kernels_);
+    turn_and_tilt(base, b, noise_, shape, width, turn_work_, *kernels_);
     // The level arrays are free until the levels: the transforms' work.
     float* work = level_work_.data();
     kernels_->inverse(b, a, work, twiddles_);

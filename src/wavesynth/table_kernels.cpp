@@ -30,6 +30,18 @@ void scalar_sines_and_cosines(const double* angle, double* sine, double* cosine,
   }
 }
 
+void plain_turn(const float* spectrum, float* out, const double* cosine, const double* sine,
+                const double* amplitude) {
+  out[0] = spectrum[0];
+  out[128] = spectrum[128];
+  for (int32_t k = 1; k < 128; ++k) {
+    const double re = spectrum[k];
+    const double im = spectrum[128 + k];
+    out[k] = static_cast<float>(amplitude[k] * (cosine[k] * re + sine[k] * im));
+    out[128 + k] = static_cast<float>(amplitude[k] * (cosine[k] * im - sine[k] * re));
+  }
+}
+
 void plain_self_lookup(const float* a, float* b, double m) {
   for (int32_t i = 0; i < 256; ++i) {
     const double p = a[i] * m + 128.0;
@@ -50,6 +62,7 @@ void plain_store_samples(const float* in, int16_t* out, int32_t count) {
 const TableKernels& scalar_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = scalar_sines_and_cosines,
+      .turn = plain_turn,
       .inverse_levels = table_kernel_loops::inverse_levels<ScalarSlot>,
       .forward = transform_lanes::forward<ScalarSlot>,
       .inverse = transform_lanes::inverse<ScalarSlot>,
@@ -65,6 +78,7 @@ const TableKernels& scalar_table_kernels() {
 const TableKernels& sse2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
+      .turn = plain_turn,
       .inverse_levels = table_kernel_loops::inverse_levels<Sse2Slot>,
       .forward = transform_lanes::forward<Sse2Slot>,
       .inverse = transform_lanes::inverse<Sse2Slot>,

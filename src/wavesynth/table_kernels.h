@@ -31,6 +31,11 @@ struct TableKernels {
   // sine[k] = maths::sin(angle[k]) and cosine[k] = maths::cos(angle[k]) for k < count,
   // count a multiple of kMostLevelLanes.
   void (*sines_and_cosines)(const double* angle, double* sine, double* cosine, int32_t count);
+  // Harmonic k of a packed spectrum (RealFft) turned by the angle whose cosine and sine
+  // are cosine[k] and sine[k] and scaled by amplitude[k], into out, for k = 1 .. 127; the
+  // mean and bin 128 stay. The spectra are distinct arrays.
+  void (*turn)(const float* spectrum, float* out, const double* cosine, const double* sine,
+               const double* amplitude);
   // The samples of levels first .. first + level_lanes - 1 together, from their spectra:
   // slot s of lane l at in[s * level_lanes + l], sample j << (first + l) of lane l at
   // out[(j << (first + l)) * level_lanes + l] as RealFft::inverse_decimated gives it. In,

@@ -51,6 +51,27 @@ struct Avx2Slot {
   friend Avx2Slot operator*(Avx2Slot a, Avx2Slot b) { return {_mm256_mul_pd(a.v, b.v)}; }
 };
 
+// The plain turn's operations four harmonics at a time; the last four overlap the four
+// before them, which gives the same values again.
+void turn(const float* spectrum, float* out, const double* cosine, const double* sine,
+          const double* amplitude) {
+  out[0] = spectrum[0];
+  out[128] = spectrum[128];
+  const auto four = [&](int32_t k) {
+    const __m256d c = _mm256_loadu_pd(cosine + k);
+    const __m256d s = _mm256_loadu_pd(sine + k);
+    const __m256d g = _mm256_loadu_pd(amplitude + k);
+    const __m256d re = _mm256_cvtps_pd(_mm_loadu_ps(spectrum + k));
+    const __m256d im = _mm256_cvtps_pd(_mm_loadu_ps(spectrum + 128 + k));
+    const __m256d turned_re = _mm256_add_pd(_mm256_mul_pd(c, re), _mm256_mul_pd(s, im));
+    const __m256d turned_im = _mm256_sub_pd(_mm256_mul_pd(c, im), _mm256_mul_pd(s, re));
+    _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(g, turned_re)));
+    _mm_storeu_ps(out + 128 + k, _mm256_cvtpd_ps(_mm256_mul_pd(g, turned_im)));
+  };
+  for (int32_t k = 1; k + 4 <= 128; k += 4) four(k);
+  four(124);
+}
+
 // The plain self-lookup's operations four samples at a time. Each sample's two
 // neighbours are read as one pair from a copy of the cycle with its first sample repeated
 // at the end, so that the wrap needs no second index.
@@ -100,6 +121,7 @@ void store_samples(const float* in, int16_t* out, int32_t count) {
 const TableKernels& avx2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
+      .turn = turn,
       .inverse_levels = table_kernel_loops::inverse_levels<Avx2Slot>,
       .forward = transform_lanes::forward<Avx2Slot>,
       .inverse = transform_lanes::inverse<Avx2Slot>,

@@ -62,6 +62,44 @@ TEST_P(TableKernelsTest, TurnsGiveTheEnginesSinesAndCosines) {
   EXPECT_EQ(differing, 0);
 }
 
+// Random spectra, turns and amplitudes from 1 down to nearly nothing: every harmonic as the
+// plain turn gives it, the mean and bin 128 kept.
+TEST_P(TableKernelsTest, TurnGivesThePlainTurnsBits) {
+  if (kernels().turn == scalar_table_kernels().turn) {
+    GTEST_SKIP() << "this level turns with the plain loop";
+  }
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<float> value(-3e6f, 3e6f);
+  std::uniform_real_distribution<double> angle(0.0, 1.3 * std::numbers::pi);
+  std::array<float, 256> spectrum{};
+  std::array<double, 128> cosine{};
+  std::array<double, 128> sine{};
+  std::array<double, 128> amplitude{};
+  std::array<float, 256> got{};
+  std::array<float, 256> want{};
+  for (int32_t trial = 0; trial < 8; ++trial) {
+    for (float& v : spectrum) v = value(rng);
+    const double g = 0.1 * trial + 0.05;
+    double a = 1.0;
+    for (size_t k = 0; k < 128; ++k) {
+      const double x = angle(rng);
+      cosine[k] = maths::cos(x);
+      sine[k] = maths::sin(x);
+      amplitude[k] = a;
+      a *= g;
+    }
+    got.fill(99.0f);
+    want.fill(99.0f);
+    kernels().turn(spectrum.data(), got.data(), cosine.data(), sine.data(), amplitude.data());
+    scalar_table_kernels().turn(spectrum.data(), want.data(), cosine.data(), sine.data(),
+                                amplitude.data());
+    for (size_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+          << "trial " << trial << " slot " << i;
+    }
+  }
+}
+
 // Random spectra in every lane, of magnitudes from tiny to past the 16-bit range, some of
 // them sparse as band-limited levels are: each lane's samples are the plain decimated
 // inverse's of its own level, bit for bit.
