@@ -1,7 +1,6 @@
 // The table build's vector work, one set of kernels per vector width, chosen at run time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "maths/simd_level.h"
@@ -18,8 +17,9 @@ struct TransformTwiddles {
   static constexpr int32_t kEntries = 124;
   static constexpr int32_t offset(int32_t n) { return n / 4 - 4; }
 
-  std::array<double, kEntries> cos;
-  std::array<double, kEntries> sin;
+  // Plain arrays: the AVX2 kernels must call no shared inline code, not even an accessor.
+  double cos[kEntries];
+  double sin[kEntries];
   const float* quarter_cosine;
 
   explicit TransformTwiddles(const float* quarter_cosine);

@@ -24,8 +24,9 @@ void forward_pass(const float* in, float* out, const TransformTwiddles& twiddles
   constexpr int32_t h = n / 2;
   constexpr int32_t q = n / 4;
   static_assert(q - 1 >= w);
-  const double* cosine = twiddles.cos.data() + TransformTwiddles::offset(n);
-  const double* sine = twiddles.sin.data() + TransformTwiddles::offset(n);
+  constexpr int32_t at = TransformTwiddles::offset(n);
+  const double* cosine = twiddles.cos + at;
+  const double* sine = twiddles.sin + at;
   for (int32_t block = 0; block < 256; block += n) {
     const float* e = in + block;
     const float* o = e + h;
@@ -63,8 +64,9 @@ void forward_opening(const float* x, float* X, const TransformTwiddles& twiddles
   constexpr int32_t w = V::kWidth;
   static_assert(16 % w == 0);
   const V half_root2 = V::broadcast(std::numbers::sqrt2 * 0.5);
-  const double* cosine = twiddles.cos.data() + TransformTwiddles::offset(16);
-  const double* sine = twiddles.sin.data() + TransformTwiddles::offset(16);
+  constexpr int32_t at = TransformTwiddles::offset(16);
+  const double* cosine = twiddles.cos + at;
+  const double* sine = twiddles.sin + at;
   float t[16 * w];
   float u[16 * w];
   for (int32_t c0 = 0; c0 < 16; c0 += w) {
@@ -143,8 +145,9 @@ void inverse_pass(const float* in, float* out, const TransformTwiddles& twiddles
   constexpr int32_t h = n / 2;
   constexpr int32_t q = n / 4;
   static_assert(q - 1 >= w);
-  const double* cosine = twiddles.cos.data() + TransformTwiddles::offset(n);
-  const double* sine = twiddles.sin.data() + TransformTwiddles::offset(n);
+  constexpr int32_t at = TransformTwiddles::offset(n);
+  const double* cosine = twiddles.cos + at;
+  const double* sine = twiddles.sin + at;
   for (int32_t block = 0; block < 256; block += n) {
     const float* c = in + block;
     const float* r = c + h;
