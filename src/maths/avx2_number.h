@@ -70,7 +70,7 @@ inline Avx2Number scale_by_power_of_two(Avx2Number x, Avx2Number k) {
 // a * b exactly, as the rounded product and the fused a * b - product: the error is a
 // double whenever it is at least the smallest normal number, and then it is the very value
 // that the split product of the templates finds, so the results keep their bits. The
-// split product costs fifteen operations, this one two. Found before the template by
+// split product costs seventeen operations, this one two. Found before the template by
 // argument-dependent lookup, and preferred to it as a plain function.
 inline generic::Pair<Avx2Number> two_product(Avx2Number a, Avx2Number b) {
   const __m256d product = _mm256_mul_pd(a.v, b.v);

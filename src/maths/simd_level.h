@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Every level gives the same bits: the kernels do the same IEEE operations in the same
-// order at every width, with no fused multiply-add.
+// order at every width, with no fused multiply-add but for the exact error of a product.
 enum class SimdLevel : int32_t {
   kScalar = 0,  // one lane at a time, plain C++
   kSse2 = 1,    // two doubles per register; every x86 build has it
