@@ -96,7 +96,9 @@ void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
   // the mean lends nothing. No share waits from one bin to the next, so that the bins
   // can be computed side by side. Harmonic 128 - d's real share lands on bin 128, and a
   // sine share there has no slot and is dropped.
-  const auto upper = [f](float v) { return static_cast<float>(f * static_cast<double>(v)); };
+  const auto upper = [share = f](float v) {
+    return static_cast<float>(share * static_cast<double>(v));
+  };
   out[d + 1] = static_cast<float>(0.0 + c * spectrum[1]);
   for (int32_t k = 2; k <= kHalf - d; ++k) {
     out[d + k] = static_cast<float>(upper(spectrum[k - 1]) + c * spectrum[k]);

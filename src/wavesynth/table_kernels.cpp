@@ -91,7 +91,8 @@ const TableKernels& sse2_table_kernels() {
 }
 #endif
 
-const TableKernels& table_kernels(SimdLevel level) {
+// Without SSE2 (the web build) there is only one set, whatever the level.
+const TableKernels& table_kernels([[maybe_unused]] SimdLevel level) {
 #if defined(__x86_64__)
   if (level == SimdLevel::kAvx2 && simd_level_available(SimdLevel::kAvx2) &&
       fused_multiply_add_available()) {
