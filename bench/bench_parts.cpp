@@ -16,7 +16,7 @@
 #include "voice/envelope_lanes.h"
 #include "voice/filter_lanes.h"
 #include "voice/multimode_filter.h"
-#include "voice/simd_level.h"
+#include "maths/simd_level.h"
 #include "voice/table_oscillator.h"
 #include "wavesynth/wave_table.h"
 

@@ -13,6 +13,7 @@
 #include "wavesynth/real_fft.h"
 #include "wavesynth/rebuild_pair.h"
 #include "wavesynth/table_builder.h"
+#include "wavesynth/table_kernels.h"
 #include "wavesynth/table_store.h"
 
 namespace {
@@ -98,23 +99,25 @@ void load_snapshot(OscillatorSettings& s, int32_t mode, int32_t shape, int32_t s
 }
 
 // Which value a run of builds moves: each build takes the other of two neighbouring values,
-// as a glide does, so no build repeats the last one.
-enum class Moving { kShape, kShift };
+// as a glide does, so no build repeats the last one. kEvery moves all four shape values.
+enum class Moving { kShape, kShift, kEvery };
 
 // build() alone, into one block, so nothing is released or obtained. A shaped wave runs
 // the 127 phase turns; a small shift keeps every level's full work. A moving shape redoes
-// the whole build; a moving shift only the levels, after the shaped spectrum.
+// the whole build but the tilt's amplitudes; a moving shift only the levels, after the
+// shaped spectrum; every value moving redoes everything.
 template <class Builder>
-void run_builds(benchmark::State& state, int32_t shape, Moving moving) {
-  Builder builder;
+void run_builds(benchmark::State& state, Builder& builder, int32_t shape, Moving moving) {
   OscillatorSettings record;
   WaveTable* block = allocate_wave_table();
   int32_t step = 0;
   for (auto _ : state) {
     step ^= 1;
-    const int32_t moved_shape = moving == Moving::kShape ? shape + step : shape;
-    const int32_t moved_shift = moving == Moving::kShift ? 1000 + step : 1000;
-    load_snapshot(record, 0, moved_shape, 20000, 16000, moved_shift);
+    const bool every = moving == Moving::kEvery;
+    const int32_t moved_shape = moving == Moving::kShape || every ? shape + step : shape;
+    const int32_t moved_shift = moving == Moving::kShift || every ? 1000 + step : 1000;
+    const int32_t moved = every ? step : 0;
+    load_snapshot(record, 0, moved_shape, 20000 + moved, 16000 + moved, moved_shift);
     builder.build(record, *block);
     benchmark::DoNotOptimize(block->samples);
     benchmark::ClobberMemory();
@@ -123,20 +126,41 @@ void run_builds(benchmark::State& state, int32_t shape, Moving moving) {
 }
 
 void BM_TableBuild(benchmark::State& state, int32_t shape, Moving moving) {
-  run_builds<TableBuilder>(state, shape, moving);
+  TableBuilder builder;
+  run_builds(state, builder, shape, moving);
 }
 BENCHMARK_CAPTURE(BM_TableBuild, shaped, 12000, Moving::kShape)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0, Moving::kShape)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuild, shift_moving, 12000, Moving::kShift)
     ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuild, every_value_moving, 12000, Moving::kEvery)
+    ->ComputeStatistics("min", fastest);
 
 // The builder as it stood before its work ran in lanes, beside the present one.
 void BM_TableBuildPrevious(benchmark::State& state, int32_t shape, Moving moving) {
-  run_builds<wavesynth_test::PreviousTableBuilder>(state, shape, moving);
+  wavesynth_test::PreviousTableBuilder builder;
+  run_builds(state, builder, shape, moving);
 }
 BENCHMARK_CAPTURE(BM_TableBuildPrevious, shaped, 12000, Moving::kShape)
     ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuildPrevious, shift_moving, 12000, Moving::kShift)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildPrevious, every_value_moving, 12000, Moving::kEvery)
+    ->ComputeStatistics("min", fastest);
+
+// The builder on the SSE2 kernels, as the 32-bit builds and CPUs without AVX2 and fused
+// multiply-add run it.
+void BM_TableBuildSse2(benchmark::State& state, int32_t shape, Moving moving) {
+  if (&table_kernels(SimdLevel::kSse2) == &scalar_table_kernels()) {
+    state.SkipWithError("this build has no SSE2 kernels");
+    return;
+  }
+  TableBuilder builder(SimdLevel::kSse2);
+  run_builds(state, builder, shape, moving);
+}
+BENCHMARK_CAPTURE(BM_TableBuildSse2, shaped, 12000, Moving::kShape)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildSse2, every_value_moving, 12000, Moving::kEvery)
     ->ComputeStatistics("min", fastest);
 
 // The whole rebuild step as render runs it: queue, block, build, install, release.
@@ -196,6 +220,11 @@ int main(int argc, char** argv) {
   reporter.print_ratio("BM_RealFftInverse", "BM_FftwR2c");
   reporter.print_ratio("BM_TableBuild/shaped", "BM_TableBuildPrevious/shaped");
   reporter.print_ratio("BM_TableBuild/shift_moving", "BM_TableBuildPrevious/shift_moving");
+  reporter.print_ratio("BM_TableBuild/every_value_moving",
+                       "BM_TableBuildPrevious/every_value_moving");
+  reporter.print_ratio("BM_TableBuildSse2/shaped", "BM_TableBuildPrevious/shaped");
+  reporter.print_ratio("BM_TableBuildSse2/every_value_moving",
+                       "BM_TableBuildPrevious/every_value_moving");
   benchmark::Shutdown();
   return 0;
 }

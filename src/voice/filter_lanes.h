@@ -6,7 +6,7 @@
 #include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
 #include "voice/multimode_filter.h"
-#include "voice/simd_level.h"
+#include "maths/simd_level.h"
 
 // Holds the lanes' states and one chunk of their samples, interleaved, and filters the
 // chunk in sub-blocks of 8 with a coefficient per lane and sub-block. A voice's filter

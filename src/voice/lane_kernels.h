@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "voice/simd_level.h"
+#include "maths/simd_level.h"
 
 // Every lane count handed to a kernel is a multiple of this, the widest vector's doubles;
 // callers pad with spare lanes.

@@ -5,11 +5,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "maths/simd_level.h"
 #include "params/oscillator_settings.h"
 #include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
 #include "voice/level_mask_table.h"
-#include "voice/simd_level.h"
 
 struct WaveTable;
 

@@ -11,7 +11,7 @@
 #include "voice/envelope_lanes.h"
 #include "voice/filter_lanes.h"
 #include "voice/lane_kernels.h"
-#include "voice/simd_level.h"
+#include "maths/simd_level.h"
 #include "voice/voice.h"
 
 // Renders the voices of the active tracks for one chunk and sums them, with the result of

@@ -1,7 +1,6 @@
 // The inverse transform's passes on a lane type, so that several spectra run side by side.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <numbers>
 
@@ -29,6 +28,7 @@ struct ScalarSlot {
     double v;
 
     static Single load(const float* p) { return {static_cast<double>(*p)}; }
+    static Single load_reversed(const float* p) { return load(p); }
     static void store(float* p, Single a) { *p = static_cast<float>(a.v); }
     friend Single operator+(Single a, Single b) { return {a.v + b.v}; }
     friend Single operator-(Single a, Single b) { return {a.v - b.v}; }
@@ -38,7 +38,10 @@ struct ScalarSlot {
 
   static ScalarSlot broadcast(double x) { return {x}; }
   static ScalarSlot load(const float* p) { return {static_cast<double>(*p)}; }
+  static ScalarSlot load_reversed(const float* p) { return load(p); }
+  static ScalarSlot load_doubles(const double* p) { return {*p}; }
   static void store(float* p, ScalarSlot a) { *p = static_cast<float>(a.v); }
+  static void store_reversed(float* p, ScalarSlot a) { store(p, a); }
 
   friend ScalarSlot operator+(ScalarSlot a, ScalarSlot b) { return {a.v + b.v}; }
   friend ScalarSlot operator-(ScalarSlot a, ScalarSlot b) { return {a.v - b.v}; }
@@ -57,6 +60,10 @@ struct Sse2Slot {
     static Single load(const float* p) {
       return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
     }
+    static Single load_reversed(const float* p) {
+      const __m128 v = load(p).v;
+      return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1))};
+    }
     static void store(float* p, Single a) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.v));
     }
@@ -68,7 +75,13 @@ struct Sse2Slot {
 
   static Sse2Slot broadcast(double x) { return {_mm_set1_pd(x)}; }
   static Sse2Slot load(const float* p) { return {maths::load_two_floats(p)}; }
+  static Sse2Slot load_reversed(const float* p) {
+    const __m128d v = load(p).v;
+    return {_mm_shuffle_pd(v, v, 1)};
+  }
+  static Sse2Slot load_doubles(const double* p) { return {_mm_loadu_pd(p)}; }
   static void store(float* p, Sse2Slot a) { maths::store_two_floats(p, a.v); }
+  static void store_reversed(float* p, Sse2Slot a) { store(p, {_mm_shuffle_pd(a.v, a.v, 1)}); }
 
   friend Sse2Slot operator+(Sse2Slot a, Sse2Slot b) { return {_mm_add_pd(a.v, b.v)}; }
   friend Sse2Slot operator-(Sse2Slot a, Sse2Slot b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -182,7 +195,9 @@ template <class V>
 void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
                        const int32_t* bit_reverse, int32_t level) {
   constexpr int32_t w = V::kWidth;
-  const int32_t halved = std::clamp(level, 0, 6);
+  // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
+  // template on plain types.
+  const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
   const int32_t end = kSize >> halved;
   float* t = work;
   pass_keeping<V, 256>(halved > 0, X, y, cosine, end);

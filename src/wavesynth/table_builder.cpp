@@ -5,30 +5,13 @@
 #include <numbers>
 
 #include "maths/maths.h"
-#include "maths/sse2_number.h"
-#include "maths/trigonometric.h"
-#include "wavesynth/inverse_passes.h"
+#include "wavesynth/floor_to_int.h"
 
 namespace {
 
 constexpr int32_t kSize = RealFft::kSize;
 constexpr int32_t kHalf = kSize / 2;  // slot of R_128; S_k sits at kHalf + k
 constexpr int32_t kShapeMax = 32767;
-
-// The levels run side by side, as many as a vector holds doubles.
-#if defined(__SSE2__)
-using LevelLanes = Sse2Slot;
-#else
-using LevelLanes = ScalarSlot;
-#endif
-static_assert(LevelLanes::kWidth <= TableBuilder::kLevelLanes &&
-              kTableLevels % LevelLanes::kWidth == 0);
-
-// floor() for the small finite values of a build, without a library call.
-int32_t floor_to_int(double v) {
-  const auto n = static_cast<int32_t>(v);
-  return static_cast<double>(n) > v ? n - 1 : n;
-}
 
 // A shift of 0 .. 32767 as 0 .. exactly 15 bins: whole bins d and the fraction f that
 // each harmonic lends to the bin above.
@@ -64,68 +47,42 @@ void make_base_wave(int32_t wave, float* a) {
   }
 }
 
-// The sines and cosines of the turns, from one reduction each and two at a time where
-// SSE2 is there: the bits of maths::sin and maths::cos of every angle.
-void sines_and_cosines(TurnWork& work) {
-  int32_t k = 0;
-#if defined(__SSE2__)
-  using maths::Sse2Number;
-  for (; k + Sse2Number::kWidth <= kHalf; k += Sse2Number::kWidth) {
-    const auto sc = maths::generic::sin_and_cos(Sse2Number::load(work.angle.data() + k));
-    Sse2Number::store(work.sine.data() + k, sc.sin);
-    Sse2Number::store(work.cosine.data() + k, sc.cos);
-  }
-#endif
-  for (; k < kHalf; ++k) {
-    const auto sc = maths::generic::sin_and_cos(work.angle[static_cast<size_t>(k)]);
-    work.sine[static_cast<size_t>(k)] = sc.sin;
-    work.cosine[static_cast<size_t>(k)] = sc.cos;
-  }
-}
-
 // Advances harmonic k by a pseudo-random angle scaled by shape, and scales it by
 // g^(k - 1), where g rises from 0 at width 0 to exactly 1 at width 32767.
-void turn_and_tilt(float* spectrum, const PhaseNoiseTable& noise, int32_t shape, int32_t width,
-                   TurnWork& work) {
+void turn_and_tilt(const float* spectrum, float* out, const PhaseNoiseTable& noise, int32_t shape,
+                   int32_t width, TurnWork& work, const TableKernels& kernels) {
   // Turns span [0, 1.3 pi) as the 23-bit noise entries span [0, 2^23).
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
-  const auto w = static_cast<float>(width / 32767.0);
-  const double g = w * maths::pow(0.7, w - 1.0);
-  // The turns depend on shape alone, and a build that moves another value keeps them.
+  // The turns depend on shape alone and the amplitudes on width alone, and a build that
+  // moves another value keeps them.
   if (work.shape != shape) {
     // Entry 0 is no harmonic's; it only fills the pair.
     for (int32_t k = 0; k < kHalf; ++k) {
       work.angle[static_cast<size_t>(k)] = kTurnPerNoise * noise[k] * shape * kPerShape;
     }
-    sines_and_cosines(work);
+    // One reduction for each angle's sine and cosine: the bits of maths::sin and maths::cos.
+    kernels.sines_and_cosines(work.angle.data(), work.sine.data(), work.cosine.data(), kHalf);
     work.shape = shape;
   }
-  double amplitude = 1.0;
-  for (int32_t k = 1; k < kHalf; ++k) {
-    const double c = work.cosine[static_cast<size_t>(k)];
-    const double s = work.sine[static_cast<size_t>(k)];
-    const double re = spectrum[k];
-    const double im = spectrum[kHalf + k];
-    spectrum[k] = static_cast<float>(amplitude * (c * re + s * im));
-    spectrum[kHalf + k] = static_cast<float>(amplitude * (c * im - s * re));
-    amplitude *= g;
+  if (work.width != width) {
+    const auto w = static_cast<float>(width / 32767.0);
+    const double g = w * maths::pow(0.7, w - 1.0);
+    // Each power from the one below, one rounding at a time; entry 0 is no harmonic's.
+    double amplitude = 1.0;
+    for (int32_t k = 1; k < kHalf; ++k) {
+      work.amplitude[static_cast<size_t>(k)] = amplitude;
+      amplitude *= g;
+    }
+    work.width = width;
   }
+  kernels.turn(spectrum, out, work.cosine.data(), work.sine.data(), work.amplitude.data());
 }
 
-// The wave reads itself as a lookup table: a sample of value v picks position 128 + v m of
-// the same cycle, interpolated linearly and wrapped round, with m from 1/64 to 4/64.
-void self_lookup(const float* a, float* b, int32_t strength) {
+// The wave reads itself as a lookup table with m from 1/64 to 4/64 (TableKernels).
+double self_lookup_slope(int32_t strength) {
   const double s = strength / 32767.0;
-  const double m = (s * (2.0 * s + 1.0) + 1.0) / 64.0;
-  for (int32_t i = 0; i < kSize; ++i) {
-    const double p = a[i] * m + 128.0;
-    const int32_t n = floor_to_int(p);
-    const double f = static_cast<double>(static_cast<float>(p)) - n;
-    const double lo = a[n & 255];
-    const double hi = a[(n + 1) & 255];
-    b[i] = static_cast<float>(lo + f * (hi - lo));
-  }
+  return (s * (2.0 * s + 1.0) + 1.0) / 64.0;
 }
 
 }  // namespace
@@ -134,22 +91,23 @@ void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
   const auto [d, f] = split_shift(shift);
   const double c = 1.0 - f;
   std::fill(out, out + kSize, 0.0f);
-  // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, in increasing k, so
-  // each bin takes the upper share of harmonic k - 1 and then the lower share of k. The
-  // upper share waits in a register instead of a store and reload of the bin.
-  float carry_re = 0.0f;
-  float carry_im = 0.0f;
-  for (int32_t k = 1; k < kHalf - d; ++k) {
-    const double re = spectrum[k];
-    const double im = spectrum[kHalf + k];
-    out[d + k] = static_cast<float>(carry_re + c * re);
-    out[kHalf + d + k] = static_cast<float>(carry_im + c * im);
-    carry_re = static_cast<float>(f * re);
-    carry_im = static_cast<float>(f * im);
+  // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, so bin d + k takes
+  // the upper share of harmonic k - 1, rounded to float, and then the lower share of k;
+  // the mean lends nothing. No share waits from one bin to the next, so that the bins
+  // can be computed side by side. Harmonic 128 - d's real share lands on bin 128, and a
+  // sine share there has no slot and is dropped.
+  const auto upper = [share = f](float v) {
+    return static_cast<float>(share * static_cast<double>(v));
+  };
+  out[d + 1] = static_cast<float>(0.0 + c * spectrum[1]);
+  for (int32_t k = 2; k <= kHalf - d; ++k) {
+    out[d + k] = static_cast<float>(upper(spectrum[k - 1]) + c * spectrum[k]);
   }
-  // The first harmonic past the top lends its lower real share to bin 128; a sine share
-  // there has no slot and is dropped.
-  out[kHalf] = static_cast<float>(carry_re + c * spectrum[kHalf - d]);
+  out[kHalf + d + 1] = static_cast<float>(0.0 + c * spectrum[kHalf + 1]);
+  for (int32_t k = 2; k < kHalf - d; ++k) {
+    out[kHalf + d + k] =
+        static_cast<float>(upper(spectrum[kHalf + k - 1]) + c * spectrum[kHalf + k]);
+  }
   out[0] = spectrum[0];
 }
 
@@ -178,12 +136,14 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
   band_limit(spectrum, shifted.data(), shift, count, out, 1);
 }
 
-TableBuilder::TableBuilder()
+TableBuilder::TableBuilder(SimdLevel level)
     : scratch_a_{},
       scratch_b_{},
+      kernels_(&table_kernels(level)),
       level_spectra_{},
       level_samples_{},
       level_work_{},
+      twiddles_(fft_.cosine.data()),
       base_spectra_{} {
   for (int32_t wave = 0; wave < kBaseWaves; ++wave) {
     make_base_wave(wave, scratch_a_.data());
@@ -205,13 +165,14 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
   if (shaped_ != key) {
     // The base wave's spectrum, as forward() gives it.
     const float* base = base_spectra_.data() + key.base_wave * kSize;
-    std::copy(base, base + kSize, b);
-    turn_and_tilt(b, noise_, shape, width, turn_work_);
-    fft_.inverse(b, a);
+    turn_and_tilt(base, b, noise_, shape, width, turn_work_, *kernels_);
+    // The level arrays are free until the levels: the transforms' work.
+    float* work = level_work_.data();
+    kernels_->inverse(b, a, work, twiddles_);
     RealFft::normalise(a);
-    self_lookup(a, b, strength);
+    kernels_->self_lookup(a, b, self_lookup_slope(strength));
     // Scaled once here, so that each level's inverse gives the wave at its own scale.
-    fft_.forward(b, a);
+    kernels_->forward(b, a, work, twiddles_);
     RealFft::normalise(a);
     shaped_ = key;
   }
@@ -222,19 +183,26 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
 
 void TableBuilder::build_levels(const float* spectrum, const float* shifted, int32_t shift,
                                 WaveTable& table) {
-  constexpr int32_t w = LevelLanes::kWidth;
+  const int32_t w = kernels_->level_lanes;
   float* in = level_spectra_.data();
   float* out = level_samples_.data();
-  for (int32_t first = 0; first < kTableLevels; first += w) {
+  int32_t first = 0;
+  if (kernels_->level_zero_alone) {
+    // Level 0 keeps every bin of the shift: its spectrum is the shifted one.
+    kernels_->inverse(shifted, out, level_work_.data(), twiddles_);
+    kernels_->store_samples(out, table.level(0), kSize);
+    first = 1;
+  }
+  for (; first < kTableLevels; first += w) {
     std::fill(in, in + kSize * w, 0.0f);
-    for (int32_t lane = 0; lane < w; ++lane) {
+    // A group past the last level leaves its spare lanes' spectra empty.
+    const int32_t lanes = std::min(w, kTableLevels - first);
+    for (int32_t lane = 0; lane < lanes; ++lane) {
       band_limit(spectrum, shifted, shift, kHalf >> (first + lane), in + lane, w);
     }
-    // The group runs the passes of its first level, which needs the most slots: they
-    // cover every slot that the group's other levels need, computed as those would.
-    inverse_passes::inverse_decimated<LevelLanes>(in, out, level_work_.data(), fft_.cosine.data(),
-                                                  fft_.bit_reverse.data(), first);
-    for (int32_t lane = 0; lane < w; ++lane) {
+    kernels_->inverse_levels(in, out, level_work_.data(), fft_.cosine.data(),
+                             fft_.bit_reverse.data(), first);
+    for (int32_t lane = 0; lane < lanes; ++lane) {
       const int32_t level = first + lane;
       int16_t* slots = table.level(level);
       const int32_t length = kSize >> level;

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "maths/simd_level.h"
 #include "params/oscillator_settings.h"
 #include "wavesynth/phase_noise_table.h"
 #include "wavesynth/real_fft.h"
+#include "wavesynth/table_kernels.h"
 #include "wavesynth/wave_table.h"
 
 // A table sample: truncated toward zero, and held at the 16-bit limits instead of wrapping
@@ -32,23 +34,22 @@ void shift_spectrum(const float* spectrum, int32_t shift, float* out);
 void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
                 float* out, int32_t stride);
 
-// The harmonics' turn angles of one build, with their sines and cosines.
+// The harmonics' turn angles of one build, with their sines and cosines, and their tilt.
 struct TurnWork {
   std::array<double, RealFft::kSize / 2> angle;
   std::array<double, RealFft::kSize / 2> sine;
   std::array<double, RealFft::kSize / 2> cosine;
+  std::array<double, RealFft::kSize / 2> amplitude;
   int32_t shape = -1;  // whose turns these are; no shape value is negative
+  int32_t width = -1;  // whose amplitudes these are
 };
 
 // Builds from a record's current mode and shape values; owns its transform and work arrays.
 class TableBuilder {
  public:
-  // The most levels whose inverse transforms run side by side: the two doubles of an
-  // SSE2 register.
-  static constexpr int32_t kLevelLanes = 2;
-
-  // Transforms the two base waves once.
-  TableBuilder();
+  // Transforms the two base waves once. The level picks the vector kernels; every level
+  // builds the same tables.
+  explicit TableBuilder(SimdLevel level = best_simd_level());
 
   // Fills every level of `table` from the record's mode and current shape values.
   // Allocates nothing.
@@ -70,13 +71,15 @@ class TableBuilder {
   PhaseNoiseTable noise_;
   std::array<float, RealFft::kSize> scratch_a_;
   std::array<float, RealFft::kSize> scratch_b_;
+  const TableKernels* kernels_;
   // One lane group's spectra, samples and pass work: slot s of lane l at s * width + l.
-  std::array<float, RealFft::kSize * kLevelLanes> level_spectra_;
-  std::array<float, RealFft::kSize * kLevelLanes> level_samples_;
-  std::array<float, RealFft::kSize * kLevelLanes> level_work_;
+  std::array<float, RealFft::kSize * kMostLevelLanes> level_spectra_;
+  std::array<float, RealFft::kSize * kMostLevelLanes> level_samples_;
+  std::array<float, RealFft::kSize * kMostLevelLanes> level_work_;
   TurnWork turn_work_{};
   std::optional<ShapedKey> shaped_;
   RealFft fft_;
+  TransformTwiddles twiddles_;
   // The unscaled spectra of the two base waves, ramp then pulse: the first transform of
   // every build.
   std::array<float, 2 * RealFft::kSize> base_spectra_;

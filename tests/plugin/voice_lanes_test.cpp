@@ -12,7 +12,7 @@
 #include "plugin/machine_driver.h"
 #include "voice/lane_test_support.h"
 #include "voice/mutant_lane_kernels.h"
-#include "voice/simd_level.h"
+#include "maths/simd_level.h"
 
 namespace {
 

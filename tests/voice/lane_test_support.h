@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "voice/simd_level.h"
+#include "maths/simd_level.h"
 
 namespace lane_test {
 

@@ -270,11 +270,19 @@ TEST(ShiftAndBandLimitTest, HarmonicsLandOnTheirShiftedBins) {
 
 namespace {
 
+// Each vector level of the builder's kernels, skipped where this CPU or build lacks it.
+class TableBuilderLanes : public testing::TestWithParam<SimdLevel> {
+ protected:
+  void SetUp() override {
+    if (!table_kernels_run(GetParam())) GTEST_SKIP() << "this CPU or build lacks the level";
+  }
+};
+
 // Random shape values over their whole range, their ends, and values a word read as signed
 // can bring: every table comes out as the builder before its lanes made it, bit for bit,
 // in every level's cycle.
-TEST(TableBuilderLanes, EveryTableIsThePreviousBuildersBitForBit) {
-  TableBuilder builder;
+TEST_P(TableBuilderLanes, EveryTableIsThePreviousBuildersBitForBit) {
+  TableBuilder builder(GetParam());
   wavesynth_test::PreviousTableBuilder previous;
   WaveTable got{};
   WaveTable want{};
@@ -309,8 +317,8 @@ TEST(TableBuilderLanes, EveryTableIsThePreviousBuildersBitForBit) {
 
 // A build that moves one value keeps some of the last build's work: a run of builds, each
 // moving one value (or none) from the last, makes every table as a fresh build would.
-TEST(TableBuilderLanes, BuildsThatMoveOneValueMatchFreshBuilds) {
-  TableBuilder builder;
+TEST_P(TableBuilderLanes, BuildsThatMoveOneValueMatchFreshBuilds) {
+  TableBuilder builder(GetParam());
   WaveTable got{};
   WaveTable want{};
   uint64_t state = 777;
@@ -343,5 +351,8 @@ TEST(TableBuilderLanes, BuildsThatMoveOneValueMatchFreshBuilds) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, TableBuilderLanes, testing::ValuesIn(kTableLevelsToTest),
+                         table_level_name);
 
 }  // namespace

@@ -3,11 +3,38 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
 
+#include "maths/simd_level.h"
 #include "params/oscillator_settings.h"
 #include "wavesynth/table_builder.h"
+#include "wavesynth/table_kernels.h"
 #include "wavesynth/table_store.h"
 #include "wavesynth/wave_table.h"
+
+// The vector levels the builder's kernels come in, and whether this CPU and build run a
+// level's own kernels rather than a narrower level's.
+inline constexpr SimdLevel kTableLevelsToTest[] = {SimdLevel::kScalar, SimdLevel::kSse2,
+                                                   SimdLevel::kAvx2};
+
+inline bool table_kernels_run(SimdLevel level) {
+  switch (level) {
+    case SimdLevel::kScalar: return true;
+    case SimdLevel::kSse2: return &table_kernels(level) != &scalar_table_kernels();
+    case SimdLevel::kAvx2: return table_kernels(level).level_lanes == 4;
+  }
+  return false;
+}
+
+inline std::string table_level_name(const testing::TestParamInfo<SimdLevel>& info) {
+  switch (info.param) {
+    case SimdLevel::kScalar: return "Scalar";
+    case SimdLevel::kSse2: return "Sse2";
+    case SimdLevel::kAvx2: return "Avx2";
+  }
+  return "Unknown";
+}
 
 struct ShapeValues {
   int32_t mode;

@@ -1,5 +1,5 @@
-// The vector instruction sets the lane kernels can run on, and the best one this CPU has.
-#include "voice/simd_level.h"
+// The vector instruction sets the engine's lane code can run on, and the best one this CPU has.
+#include "maths/simd_level.h"
 
 bool simd_level_available(SimdLevel level) {
   switch (level) {
@@ -26,4 +26,12 @@ SimdLevel best_simd_level() {
   if (simd_level_available(SimdLevel::kAvx2)) return SimdLevel::kAvx2;
   if (simd_level_available(SimdLevel::kSse2)) return SimdLevel::kSse2;
   return SimdLevel::kScalar;
+}
+
+bool fused_multiply_add_available() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("fma") != 0;
+#else
+  return false;
+#endif
 }
