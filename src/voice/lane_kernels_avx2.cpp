@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include "maths/avx2_number.h"
 #include "voice/envelope_lane_kernel.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/kernel_pairs.h"
@@ -47,53 +48,7 @@ struct Avx2 {
   static bool all(Mask m) { return _mm256_movemask_pd(m) == 15; }
 };
 
-// Four doubles as the lane type of the maths templates (maths/double_helpers.h): lane by
-// lane the IEEE double operations, so that they give the double functions' bits.
-struct Avx2Mask {
-  __m256d bits;
-};
-
-struct Avx2Number {
-  static constexpr int32_t kWidth = 4;
-
-  __m256d v;
-
-  Avx2Number(double x) : v(_mm256_set1_pd(x)) {}  // implicit, as the templates ask
-  Avx2Number(__m256d x) : v(x) {}
-
-  static Avx2Number load(const double* p) { return _mm256_loadu_pd(p); }
-  static void store(double* p, Avx2Number a) { _mm256_storeu_pd(p, a.v); }
-
-  friend Avx2Number operator+(Avx2Number a, Avx2Number b) { return _mm256_add_pd(a.v, b.v); }
-  friend Avx2Number operator-(Avx2Number a, Avx2Number b) { return _mm256_sub_pd(a.v, b.v); }
-  friend Avx2Number operator*(Avx2Number a, Avx2Number b) { return _mm256_mul_pd(a.v, b.v); }
-  friend Avx2Number operator/(Avx2Number a, Avx2Number b) { return _mm256_div_pd(a.v, b.v); }
-  friend Avx2Number operator-(Avx2Number a) { return _mm256_xor_pd(a.v, _mm256_set1_pd(-0.0)); }
-  friend Avx2Mask operator<(Avx2Number a, Avx2Number b) {
-    return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)};
-  }
-  friend Avx2Mask operator>(Avx2Number a, Avx2Number b) {
-    return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)};
-  }
-  friend Avx2Mask operator==(Avx2Number a, Avx2Number b) {
-    return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)};
-  }
-};
-
-Avx2Number select(Avx2Mask m, Avx2Number a, Avx2Number b) {
-  return _mm256_blendv_pd(b.v, a.v, m.bits);
-}
-
-Avx2Number round_to_integral(Avx2Number x) {
-  const Avx2Number shift(maths::kRoundingShift);
-  return (x + shift) - shift;
-}
-
-Avx2Number scale_by_power_of_two(Avx2Number x, Avx2Number k) {
-  const __m256i step =
-      _mm256_slli_epi64(_mm256_castpd_si256((k + Avx2Number(maths::kRoundingShift)).v), 52);
-  return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(x.v), step));
-}
+using maths::Avx2Number;
 
 // An oscillator's corrections accumulate in three registers of eight slots, a window of
 // 24 output slots that starts at the present group of eight samples: a step at sample i
