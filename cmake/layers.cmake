@@ -44,3 +44,27 @@ function(zu_layer_headers name)
     target_include_directories(${name} PUBLIC ${root})
   endif()
 endfunction()
+
+# An object library of a layer's AVX2 kernels, built into the layer on x86-64 only; the
+# CPU is asked at run time whether they can run. Never contracted into fused operations,
+# so that they give the bits of the SSE2 kernels; FMA says whether the code may ask for a
+# fused multiply-add itself (ON or OFF). An object library of its own, so that a test can
+# check that it shares no code.
+function(zu_add_avx2_kernels layer source fma)
+  if(NOT (CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"))
+    return()
+  endif()
+  get_filename_component(stem ${source} NAME_WE)
+  set(target zu_${stem})
+  if(fma)
+    set(fma_flag -mfma)
+  else()
+    set(fma_flag -mno-fma)
+  endif()
+  add_library(${target} OBJECT ${source})
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${layer},INCLUDE_DIRECTORIES>)
+  target_link_libraries(${target} PRIVATE zu_maths)
+  target_compile_features(${target} PRIVATE cxx_std_20)
+  target_compile_options(${target} PRIVATE -mavx2 ${fma_flag} -ffp-contract=off)
+  target_sources(${layer} PRIVATE $<TARGET_OBJECTS:${target}>)
+endfunction()
