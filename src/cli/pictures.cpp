@@ -7,7 +7,7 @@
 
 #include "cli/png_file.h"
 #include "cli/portrait_painter.h"
-#include "cli/spectrogram_painter.h"
+#include "cli/sonogram_painter.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void write_spectrogram_png(const std::vector<float>& samples, int32_t sample_rat
                            const std::string& title, const std::string& detail,
                            const std::string& path) {
   Canvas canvas(kSpectrogramWidth, kSpectrogramHeight);
-  paint_spectrogram(canvas.cr.get(), kSpectrogramWidth, kSpectrogramHeight, samples, sample_rate,
-                    title, detail);
+  paint_sonogram(canvas.cr.get(), kSpectrogramWidth, kSpectrogramHeight, samples, sample_rate,
+                 title, detail);
   write_png(canvas.surface.get(), path);
 }

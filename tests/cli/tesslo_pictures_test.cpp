@@ -2,7 +2,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "cli/spectrogram.h"
+#include "cli/sonogram.h"
 #include "tesslo_helpers.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST(TessloRender, SpectrogramIsDrawnBesideTheAudioOrRefusedBeforeAnyOfIt) {
   EXPECT_EQ(files_in(bad), std::vector<std::string>{"song.txt"});
 }
 
-TEST(Spectrogram, ASineReadsItsLevelAtItsFrequencyFromWhenItStarts) {
+TEST(Sonogram, ASineReadsItsLevelAtItsFrequencyFromWhenItStarts) {
   constexpr int32_t kRate = 44100;
   // On a bin of the 4096-point transform, so that the window loses nothing to scalloping.
   const double hz = 93.0 * kRate / 4096.0;
@@ -122,7 +122,7 @@ TEST(Spectrogram, ASineReadsItsLevelAtItsFrequencyFromWhenItStarts) {
     samples[i] = static_cast<float>(
         0.5 * std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(i) / kRate));
   }
-  const Spectrogram s = compute_spectrogram(samples, kRate, 100, 300, 20.0);
+  const Sonogram s = compute_sonogram(samples, kRate, 100, 300, 20.0);
   ASSERT_EQ(s.level_db.size(), 100u * 300u);
   const auto row_of = [&](double f) {
     return static_cast<int32_t>(std::log(f / s.low_hz) / std::log(s.high_hz / s.low_hz) * s.rows);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-struct Spectrogram {
+struct Sonogram {
   int32_t columns = 0;          // time steps, left to right
   int32_t rows = 0;             // frequency steps, bottom to top
   double seconds = 0.0;         // the sound's length
@@ -21,5 +21,5 @@ struct Spectrogram {
 // Hann-windowed transforms about 90 ms long, one centred on each column; a row shows the
 // strongest bin within its band, or between bins where the band is narrower than one.
 // A sine of amplitude 1.0 (full scale) reads 0 dBFS at its frequency.
-Spectrogram compute_spectrogram(const std::vector<float>& samples, int32_t sample_rate,
-                                int32_t columns, int32_t rows, double low_hz);
+Sonogram compute_sonogram(const std::vector<float>& samples, int32_t sample_rate, int32_t columns,
+                          int32_t rows, double low_hz);

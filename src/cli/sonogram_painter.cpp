@@ -1,5 +1,5 @@
 // The spectrogram's picture: a titled, framed image of levels with a colour scale beside it.
-#include "cli/spectrogram_painter.h"
+#include "cli/sonogram_painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "cli/plot_frame.h"
-#include "cli/spectrogram.h"
+#include "cli/sonogram.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ std::string decibel_label(double db) { return plain_number(db); }
 
 }  // namespace
 
-void paint_spectrogram(cairo_t* cr, int width, int height, const std::vector<float>& samples,
-                       int32_t sample_rate, const std::string& title, const std::string& detail) {
+void paint_sonogram(cairo_t* cr, int width, int height, const std::vector<float>& samples,
+                    int32_t sample_rate, const std::string& title, const std::string& detail) {
   const double scale = height / kHeight;
   const double margin = kMargin * scale;
   cairo_rectangle(cr, 0, 0, width, height);
@@ -69,7 +69,7 @@ void paint_spectrogram(cairo_t* cr, int width, int height, const std::vector<flo
   const Box& plot = frame.plot();
   const auto columns = static_cast<int32_t>(std::max(1.0, std::floor(plot.width)));
   const auto rows = static_cast<int32_t>(std::max(1.0, std::floor(plot.height)));
-  const Spectrogram s = compute_spectrogram(samples, sample_rate, columns, rows, kLowHz);
+  const Sonogram s = compute_sonogram(samples, sample_rate, columns, rows, kLowHz);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns, rows);
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);

@@ -7,5 +7,5 @@
 #include <vector>
 
 // Paints the whole picture onto a surface of width x height pixels.
-void paint_spectrogram(cairo_t* cr, int width, int height, const std::vector<float>& samples,
-                       int32_t sample_rate, const std::string& title, const std::string& detail);
+void paint_sonogram(cairo_t* cr, int width, int height, const std::vector<float>& samples,
+                    int32_t sample_rate, const std::string& title, const std::string& detail);

@@ -1,5 +1,5 @@
 // Short-time transforms of a render, resampled onto a grid of time and logarithmic frequency.
-#include "cli/spectrogram.h"
+#include "cli/sonogram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,9 @@ constexpr double kWindowSeconds = 0.09;
 
 }  // namespace
 
-Spectrogram compute_spectrogram(const std::vector<float>& samples, int32_t sample_rate,
-                                int32_t columns, int32_t rows, double low_hz) {
-  Spectrogram s;
+Sonogram compute_sonogram(const std::vector<float>& samples, int32_t sample_rate, int32_t columns,
+                          int32_t rows, double low_hz) {
+  Sonogram s;
   s.columns = std::max(1, columns);
   s.rows = std::max(1, rows);
   s.seconds = static_cast<double>(samples.size()) / sample_rate;
