@@ -13,11 +13,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds of one stretch of host blocks.
-double time_blocks(busy_machine::Session& session, int32_t blocks) {
+// The workload repeats every four ticks (the shapes swing every tick, the retriggers go
+// round four sets of tracks), so a round of four ticks gives both paths the same work
+// wherever the round starts.
+constexpr int32_t kBlocksPerRound = 4 * busy_machine::kBlocksPerTick;
+
+// Seconds of one round of host blocks.
+double time_round(busy_machine::Session& session) {
   const Clock::time_point start = Clock::now();
   bool sounded = false;
-  for (int32_t b = 0; b < blocks; ++b) sounded = session.render_block() || sounded;
+  for (int32_t b = 0; b < kBlocksPerRound; ++b) sounded = session.render_block() || sounded;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   // The answer is used, so the renders cannot be left out.
   return sounded ? seconds : std::numeric_limits<double>::infinity();
@@ -26,24 +31,30 @@ double time_blocks(busy_machine::Session& session, int32_t blocks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Rounds of 200 blocks (1.2 s of sound) for each path in turn; the fastest round of
-  // each counts, since other work on a shared machine only ever adds time.
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  // Rounds of 80 blocks (0.46 s of sound) for each path, the two paths taking turns and
+  // each going first in every other round; the fastest round of each counts, since other
+  // work on a shared machine only ever adds time. Short rounds that alternate meet the
+  // same spells of a busy machine, so its slow and fast spells do not end up in the ratio.
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 40;
   if (rounds <= 0) {
     std::fprintf(stderr, "usage: %s [rounds]\n", argv[0]);
     return 2;
   }
-  constexpr int32_t kBlocks = 200;
   busy_machine::Session alone(false);
   busy_machine::Session lanes(true);
   double best_alone = std::numeric_limits<double>::infinity();
   double best_lanes = best_alone;
   for (int r = 0; r < rounds; ++r) {
-    best_alone = std::min(best_alone, time_blocks(alone, kBlocks));
-    best_lanes = std::min(best_lanes, time_blocks(lanes, kBlocks));
+    if (r % 2 == 0) {
+      best_alone = std::min(best_alone, time_round(alone));
+      best_lanes = std::min(best_lanes, time_round(lanes));
+    } else {
+      best_lanes = std::min(best_lanes, time_round(lanes));
+      best_alone = std::min(best_alone, time_round(alone));
+    }
   }
   const double voice_samples =
-      static_cast<double>(kBlocks) * busy_machine::kHostBlock * busy_machine::kVoices;
+      static_cast<double>(kBlocksPerRound) * busy_machine::kHostBlock * busy_machine::kVoices;
   std::printf("each voice alone: %.2f ns per voice-sample\n", best_alone / voice_samples * 1e9);
   std::printf("voices in lanes:  %.2f ns per voice-sample\n", best_lanes / voice_samples * 1e9);
   std::printf("lanes faster by:  %.2fx\n", best_alone / best_lanes);

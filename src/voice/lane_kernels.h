@@ -66,6 +66,9 @@ struct OscillatorJob {
   uint32_t mask;       // 2^shift - 1
   int32_t shift;       // the index is phase >> shift
   int32_t count;
+  // oscillator_kernel::ExactQuotient's reciprocal of increment >> 6, worked out by the
+  // oscillator when its increment changes rather than in every block.
+  double reciprocal;
 };
 
 // out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of

@@ -30,8 +30,13 @@ template <class Owner>
 struct ExactQuotient {
   double reciprocal;
 
-  explicit ExactQuotient(uint32_t divisor)
-      : reciprocal(raised(1.0 / static_cast<double>(divisor))) {}
+  explicit ExactQuotient(uint32_t divisor) : reciprocal(reciprocal_of(divisor)) {}
+  // One whose reciprocal_of was worked out before.
+  static ExactQuotient from_reciprocal(double r) { return ExactQuotient(r, 0); }
+
+  static double reciprocal_of(uint32_t divisor) {
+    return raised(1.0 / static_cast<double>(divisor));
+  }
 
   // r * 2^-52 is exact and lies between one and two units in the last place of r.
   static double raised(double r) { return r + r * 0x1p-52; }
@@ -40,6 +45,9 @@ struct ExactQuotient {
     return static_cast<uint32_t>(
         static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(n)) * reciprocal));
   }
+
+ private:
+  ExactQuotient(double r, int) : reciprocal(r) {}
 };
 
 // The block loop's state, one sample at a time. Locals of play, so that they stay in
@@ -85,7 +93,7 @@ void play(OscillatorJob& job) {
   Player<W> p{job.increment,
               job.mask,
               job.shift,
-              ExactQuotient<W>(job.increment >> 6),
+              ExactQuotient<W>::from_reciprocal(job.reciprocal),
               job.samples,
               seed,
               W{},

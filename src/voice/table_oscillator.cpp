@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "voice/chunk_size.h"
+#include "voice/oscillator_kernel.h"
 #include "voice/step_kernel.h"
 #include "wavesynth/wave_table.h"
 
@@ -33,15 +34,40 @@ void TableOscillator::render_block(float* out, int32_t count) {
   if (count <= 0) return;
 
   const WaveTable* table = settings_.table;
-  const uint32_t increment = playable_increment(frequency_, settings_.phase_scale);
+  const Playing& p = playing();
   // An oscillator without a table yet plays silence rather than reading through null.
-  if (table == nullptr || increment == 0) {
+  if (table == nullptr || p.increment == 0) {
     fall_silent(out, count);
     return;
   }
-  const Level lv = level_for(increment);
-  OscillatorJob job{table->level(lv.level), out, &state_, increment, lv.mask, lv.shift, count};
+  OscillatorJob job{table->level(p.level.level),
+                    out,
+                    &state_,
+                    p.increment,
+                    p.level.mask,
+                    p.level.shift,
+                    count,
+                    p.reciprocal};
   kernels_->oscillator(job);
+}
+
+const TableOscillator::Playing& TableOscillator::playing() {
+  const double scale = settings_.phase_scale;
+  // Compared bit for bit: the same bits always play the same, a NaN too, which == would
+  // never find equal to itself.
+  if (playing_known_ && std::memcmp(&playing_.frequency, &frequency_, sizeof frequency_) == 0 &&
+      std::memcmp(&playing_.phase_scale, &scale, sizeof scale) == 0) {
+    return playing_;
+  }
+  const uint32_t increment = playable_increment(frequency_, scale);
+  playing_ = {frequency_, scale, increment, {}, 0.0};
+  if (increment != 0) {
+    playing_.level = level_for(increment);
+    playing_.reciprocal =
+        oscillator_kernel::ExactQuotient<TableOscillator>::reciprocal_of(increment >> 6);
+  }
+  playing_known_ = true;
+  return playing_;
 }
 
 // Silence is reached like any other change of the held value: one kernel step to 0 at

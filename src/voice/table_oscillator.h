@@ -59,8 +59,21 @@ class TableOscillator {
  private:
   void fall_silent(float* out, int32_t count);
 
+  // What the block loop plays at a frequency and phase scale, worked out again only when
+  // either has moved: both change at most once per render call, the blocks come 8 per call.
+  struct Playing {
+    double frequency;
+    double phase_scale;
+    uint32_t increment;  // 0 for silence
+    Level level;
+    double reciprocal;  // the kernel's sub-sample quotient of increment >> 6
+  };
+  const Playing& playing();
+
   const OscillatorSettings& settings_;
   const LaneKernels* kernels_;
   double frequency_ = 0.0;  // Hz
   OscillatorState state_ = {};
+  Playing playing_ = {};
+  bool playing_known_ = false;
 };

@@ -307,9 +307,11 @@ TEST_P(TableOscillatorKernelTest, BlockRenderMatchesTheSampleBySampleRing) {
 }
 
 // The block loop with its correction window in registers against the loop it replaced:
-// random block lengths, increments over every level, table swaps, spells of silence, and
-// frequencies too slow or too fast to play. Every sample and the whole state agree to
-// the bit, on every instruction set.
+// random block lengths, increments over every level, table swaps, spells of silence,
+// frequencies too slow or too fast to play, frequencies held for spells of blocks and
+// phase scales that move under a held frequency (what the oscillator keeps of its
+// increment must follow both). Every sample and the whole state agree to the bit, on
+// every instruction set.
 TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
   WaveTable other{};
   voice_test::fill_saw(table_, 8192.0);
@@ -332,8 +334,12 @@ TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
     if (kind == 2) frequency = -static_cast<double>(increment);
     settings_.table = (block / 64) % 3 == 0 ? &other : &table_;
     if (kind == 3) settings_.table = nullptr;
-    osc.set_frequency(frequency);
-    previous.set_frequency(frequency);
+    if (block % 97 == 0) settings_.phase_scale = settings_.phase_scale == 1.0 ? 0.75 : 1.0;
+    // Most blocks keep the frequency of the block before.
+    if (kind < 8 || block % 5 == 0) {
+      osc.set_frequency(frequency);
+      previous.set_frequency(frequency);
+    }
     osc.render_block(got.data(), count);
     previous.render_block(want.data(), count);
     for (int i = 0; i < count; ++i) {
