@@ -186,39 +186,58 @@ void pass_keeping(bool even_half_only, const float* in, float* out, const float*
   }
 }
 
+// The pass of size n when the frame is at least that long, into out; answers where the
+// next pass reads.
+template <class V, int32_t n>
+const float* pass_within(int32_t frame, int32_t halved, const float* in, float* out,
+                         const float* cosine) {
+  if (n > frame) return in;
+  pass_keeping<V, n>(n > (kSize >> halved), in, out, cosine, kSize >> halved);
+  return out;
+}
+
 // The samples y[j << level], j < 256 >> level (level 0..7), of each lane's unscaled inverse;
 // the other slots of y are left meaningless. X, y and work are three distinct arrays of
 // 256 slots; X is only read. After p passes, block 0 (the first 256 >> p slots) holds the
 // doubled spectrum of the samples at multiples of 2^p, so a level needs only the even half
 // of block 0 from each of its first passes, and the later passes only that region.
+//
+// With frame_shift = f > 0, X holds instead only what the first f passes leave in block 0,
+// 256 >> f slots (f no more than the level, nor than 6), and y[j << (level - f)] receives
+// sample j << level.
 template <class V>
 void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
-                       const int32_t* bit_reverse, int32_t level) {
+                       const int32_t* bit_reverse, int32_t level, int32_t frame_shift = 0) {
   constexpr int32_t w = V::kWidth;
   // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
   // template on plain types.
   const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
   const int32_t end = kSize >> halved;
+  const int32_t frame = kSize >> frame_shift;
   float* t = work;
-  pass_keeping<V, 256>(halved > 0, X, y, cosine, end);
-  pass_keeping<V, 128>(halved > 1, y, t, cosine, end);
-  pass_keeping<V, 64>(halved > 2, t, y, cosine, end);
-  pass_keeping<V, 32>(halved > 3, y, t, cosine, end);
-  pass_keeping<V, 16>(halved > 4, t, y, cosine, end);
-  pass_keeping<V, 8>(halved > 5, y, t, cosine, end);
+  // Each pass size writes the same array whichever pass comes first, so that the last
+  // lands in t.
+  const float* from = X;
+  from = pass_within<V, 256>(frame, halved, from, y, cosine);
+  from = pass_within<V, 128>(frame, halved, from, t, cosine);
+  from = pass_within<V, 64>(frame, halved, from, y, cosine);
+  from = pass_within<V, 32>(frame, halved, from, t, cosine);
+  from = pass_within<V, 16>(frame, halved, from, y, cosine);
+  from = pass_within<V, 8>(frame, halved, from, t, cosine);
   // Size 4 into bit-reversed output positions; block j < end / 4 lands on multiples of
   // 2^level, since the low bits of bit_reverse[j] are the high bits of j.
   const V two = V::broadcast(2.0);
+  const int32_t quarter = frame / 4;
   for (int32_t j = 0; j < end / 4; ++j) {
-    const V q0 = V::load(t + 4 * j * w);
-    const V q1 = V::load(t + (4 * j + 1) * w);
-    const V q2 = V::load(t + (4 * j + 2) * w);
-    const V q3 = V::load(t + (4 * j + 3) * w);
-    const int32_t b = bit_reverse[j];
+    const V q0 = V::load(from + 4 * j * w);
+    const V q1 = V::load(from + (4 * j + 1) * w);
+    const V q2 = V::load(from + (4 * j + 2) * w);
+    const V q3 = V::load(from + (4 * j + 3) * w);
+    const int32_t b = bit_reverse[j] >> frame_shift;
     V::store(y + b * w, q0 + q2 + two * q1);
-    V::store(y + (b + 128) * w, q0 + q2 - two * q1);
-    V::store(y + (b + 64) * w, q0 - q2 + two * q3);
-    V::store(y + (b + 192) * w, q0 - q2 - two * q3);
+    V::store(y + (b + 2 * quarter) * w, q0 + q2 - two * q1);
+    V::store(y + (b + quarter) * w, q0 - q2 + two * q3);
+    V::store(y + (b + 3 * quarter) * w, q0 - q2 - two * q3);
   }
 }
 

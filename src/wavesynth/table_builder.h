@@ -29,10 +29,12 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
 void shift_spectrum(const float* spectrum, int32_t shift, float* out);
 
 // A level's band-limited spectrum, bins 0..count, from the spectrum and its
-// shift_spectrum(): slot s at out[s * stride]. Writes only the slots that are not empty,
-// so out's slots must arrive cleared.
+// shift_spectrum(), packed as RealFft packs `frame` points (256, or count times 2 or more):
+// slot s at out[s * stride]. A frame shorter than 256 is the spectrum as the inverse's first
+// passes leave it for the level (RealFft::inverse_decimated with a frame shift). Writes
+// only the slots that are not empty, so out's slots must arrive cleared.
 void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
-                float* out, int32_t stride);
+                int32_t frame, float* out, int32_t stride);
 
 // The harmonics' turn angles of one build, with their sines and cosines, and their tilt.
 struct TurnWork {

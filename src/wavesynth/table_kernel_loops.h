@@ -22,9 +22,10 @@ void sines_and_cosines(const double* angle, double* sine, double* cosine, int32_
 // The group runs the passes of its first level, which needs the most slots: they cover
 // every slot that the group's other levels need, computed as those would.
 template <class Slot>
-void inverse_levels(const float* in, float* out, float* work, const float* cosine,
+void inverse_frames(const float* in, float* out, float* work, const float* cosine,
                     const int32_t* bit_reverse, int32_t first) {
-  inverse_passes::inverse_decimated<Slot>(in, out, work, cosine, bit_reverse, first);
+  inverse_passes::inverse_decimated<Slot>(in, out, work, cosine, bit_reverse, first,
+                                          first > 6 ? 6 : first);
 }
 
 }  // namespace table_kernel_loops

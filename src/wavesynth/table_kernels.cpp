@@ -63,13 +63,14 @@ const TableKernels& scalar_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = scalar_sines_and_cosines,
       .turn = plain_turn,
-      .inverse_levels = table_kernel_loops::inverse_levels<ScalarSlot>,
+      .inverse_frames = table_kernel_loops::inverse_frames<ScalarSlot>,
+      .inverse_level = transform_lanes::inverse_of_level<ScalarSlot>,
       .forward = transform_lanes::forward<ScalarSlot>,
       .inverse = transform_lanes::inverse<ScalarSlot>,
       .self_lookup = plain_self_lookup,
       .store_samples = plain_store_samples,
       .level_lanes = ScalarSlot::kWidth,
-      .level_zero_alone = false,
+      .levels_alone = 0,
   };
   return kKernels;
 }
@@ -79,13 +80,14 @@ const TableKernels& sse2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
       .turn = plain_turn,
-      .inverse_levels = table_kernel_loops::inverse_levels<Sse2Slot>,
+      .inverse_frames = table_kernel_loops::inverse_frames<Sse2Slot>,
+      .inverse_level = transform_lanes::inverse_of_level<Sse2Slot>,
       .forward = transform_lanes::forward<Sse2Slot>,
       .inverse = transform_lanes::inverse<Sse2Slot>,
       .self_lookup = plain_self_lookup,
       .store_samples = plain_store_samples,
       .level_lanes = Sse2Slot::kWidth,
-      .level_zero_alone = false,
+      .levels_alone = 0,
   };
   return kKernels;
 }

@@ -122,13 +122,14 @@ const TableKernels& avx2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
       .turn = turn,
-      .inverse_levels = table_kernel_loops::inverse_levels<Avx2Slot>,
+      .inverse_frames = table_kernel_loops::inverse_frames<Avx2Slot>,
+      .inverse_level = transform_lanes::inverse_of_level<Avx2Slot>,
       .forward = transform_lanes::forward<Avx2Slot>,
       .inverse = transform_lanes::inverse<Avx2Slot>,
       .self_lookup = self_lookup,
       .store_samples = store_samples,
       .level_lanes = Avx2Slot::kWidth,
-      .level_zero_alone = true,
+      .levels_alone = 3,
   };
   return kKernels;
 }
