@@ -9,13 +9,27 @@
 namespace table_kernel_loops {
 
 // Number is a lane type of the maths templates with load and store of kWidth doubles;
-// count is a multiple of its width. One reduction serves both functions.
+// count is a multiple of its width. One reduction serves both functions, and the reduced
+// angle's sine and cosine are maths::generic's. Below 7 pi / 4 the quarter-turn count q is
+// 0, 1, 2 or 3, so that sin x is sin r, cos r, -sin r or -cos r and cos x is cos r, -sin r,
+// -cos r or sin r: the values that the general quadrant arithmetic gives (a product by
+// plus or minus one is a sign flip), picked with fewer operations. Flattened, so that the
+// reduced angle's pairs stay in registers instead of passing through memory to a call.
 template <class Number>
-void sines_and_cosines(const double* angle, double* sine, double* cosine, int32_t count) {
+[[gnu::flatten]] void sines_and_cosines(const double* angle, double* sine, double* cosine,
+                                        int32_t count) {
   for (int32_t k = 0; k < count; k += Number::kWidth) {
-    const auto sc = maths::generic::sin_and_cos(Number::load(angle + k));
-    Number::store(sine + k, sc.sin);
-    Number::store(cosine + k, sc.cos);
+    const auto turns = maths::generic::reduce_quarter_turns(Number::load(angle + k));
+    const auto reduced = maths::generic::sin_cos_reduced(turns.r);
+    const Number s = reduced.sin.hi;
+    const Number c = reduced.cos.hi;
+    const Number minus_s = -s;
+    const Number minus_c = -c;
+    const auto q1 = turns.k == 1.0;
+    const auto q2 = turns.k == 2.0;
+    const auto q3 = turns.k == 3.0;
+    Number::store(sine + k, select(q1, c, select(q2, minus_s, select(q3, minus_c, s))));
+    Number::store(cosine + k, select(q1, minus_s, select(q2, minus_c, select(q3, s, c))));
   }
 }
 

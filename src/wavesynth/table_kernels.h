@@ -29,7 +29,7 @@ struct TransformTwiddles {
 // same order in each lane.
 struct TableKernels {
   // sine[k] = maths::sin(angle[k]) and cosine[k] = maths::cos(angle[k]) for k < count,
-  // count a multiple of kMostLevelLanes.
+  // count a multiple of kMostLevelLanes, each angle in [0, 7 pi / 4) as the turns' are.
   void (*sines_and_cosines)(const double* angle, double* sine, double* cosine, int32_t count);
   // Harmonic k of a packed spectrum (RealFft) turned by the angle whose cosine and sine
   // are cosine[k] and sine[k] and scaled by amplitude[k], into out, for k = 1 .. 127; the
