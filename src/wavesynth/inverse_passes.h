@@ -19,6 +19,9 @@
 // inputs. Plain code takes it in double and rounds once to float; since a double carries
 // more than twice a float's precision, that is the float sum itself, which vector code
 // takes in float arithmetic without widening.
+//
+// V::interleave and V::deinterleave move 16 floats of each of kWidth rows to and from the
+// slots of the lanes: slot s of lane l, at t[s * kWidth + l], is rows[l][s].
 
 // One spectrum: the plain transform.
 struct ScalarSlot {
@@ -40,6 +43,12 @@ struct ScalarSlot {
   static ScalarSlot load(const float* p) { return {static_cast<double>(*p)}; }
   static ScalarSlot load_reversed(const float* p) { return load(p); }
   static ScalarSlot load_doubles(const double* p) { return {*p}; }
+  static void interleave(const float* const* rows, float* t) {
+    for (int32_t s = 0; s < 16; ++s) t[s] = rows[0][s];
+  }
+  static void deinterleave(const float* t, float* const* rows) {
+    for (int32_t s = 0; s < 16; ++s) rows[0][s] = t[s];
+  }
   static void store(float* p, ScalarSlot a) { *p = static_cast<float>(a.v); }
   static void store_reversed(float* p, ScalarSlot a) { store(p, a); }
 
@@ -80,6 +89,22 @@ struct Sse2Slot {
     return {_mm_shuffle_pd(v, v, 1)};
   }
   static Sse2Slot load_doubles(const double* p) { return {_mm_loadu_pd(p)}; }
+  static void interleave(const float* const* rows, float* t) {
+    for (int32_t s = 0; s < 16; s += 4) {
+      const __m128 a = _mm_loadu_ps(rows[0] + s);
+      const __m128 b = _mm_loadu_ps(rows[1] + s);
+      _mm_storeu_ps(t + 2 * s, _mm_unpacklo_ps(a, b));
+      _mm_storeu_ps(t + 2 * s + 4, _mm_unpackhi_ps(a, b));
+    }
+  }
+  static void deinterleave(const float* t, float* const* rows) {
+    for (int32_t s = 0; s < 16; s += 4) {
+      const __m128 a = _mm_loadu_ps(t + 2 * s);
+      const __m128 b = _mm_loadu_ps(t + 2 * s + 4);
+      _mm_storeu_ps(rows[0] + s, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(rows[1] + s, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+  }
   static void store(float* p, Sse2Slot a) { maths::store_two_floats(p, a.v); }
   static void store_reversed(float* p, Sse2Slot a) { store(p, {_mm_shuffle_pd(a.v, a.v, 1)}); }
 

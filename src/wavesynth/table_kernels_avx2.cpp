@@ -40,6 +40,32 @@ struct Avx2Slot {
     return {_mm256_cvtps_pd(Single::load_reversed(p).v)};
   }
   static Avx2Slot load_doubles(const double* p) { return {_mm256_loadu_pd(p)}; }
+  // A 4 x 4 transpose of each four columns, which is its own inverse.
+  static void transpose(const float* const* from, int32_t from_step, float* const* to,
+                        int32_t to_step) {
+    for (int32_t s = 0; s < 4; ++s) {
+      const __m128 r0 = _mm_loadu_ps(from[0] + s * from_step);
+      const __m128 r1 = _mm_loadu_ps(from[1] + s * from_step);
+      const __m128 r2 = _mm_loadu_ps(from[2] + s * from_step);
+      const __m128 r3 = _mm_loadu_ps(from[3] + s * from_step);
+      const __m128 low01 = _mm_unpacklo_ps(r0, r1);
+      const __m128 low23 = _mm_unpacklo_ps(r2, r3);
+      const __m128 high01 = _mm_unpackhi_ps(r0, r1);
+      const __m128 high23 = _mm_unpackhi_ps(r2, r3);
+      _mm_storeu_ps(to[0] + s * to_step, _mm_movelh_ps(low01, low23));
+      _mm_storeu_ps(to[1] + s * to_step, _mm_movehl_ps(low23, low01));
+      _mm_storeu_ps(to[2] + s * to_step, _mm_movelh_ps(high01, high23));
+      _mm_storeu_ps(to[3] + s * to_step, _mm_movehl_ps(high23, high01));
+    }
+  }
+  static void interleave(const float* const* rows, float* t) {
+    float* const to[] = {t, t + 4, t + 8, t + 12};
+    transpose(rows, 4, to, 16);
+  }
+  static void deinterleave(const float* t, float* const* rows) {
+    const float* const from[] = {t, t + 4, t + 8, t + 12};
+    transpose(from, 16, rows, 4);
+  }
   static void store(float* p, Avx2Slot a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a.v)); }
   static void store_reversed(float* p, Avx2Slot a) {
     const __m128 v = _mm256_cvtpd_ps(a.v);

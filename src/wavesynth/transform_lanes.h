@@ -58,7 +58,7 @@ void forward_pass(const float* in, float* out, const TransformTwiddles& twiddles
 // side by side: slot s of lane l at t[s * W + l]. Block b of X is the 16-point transform of
 // x[c + 16 m], m = 0..15, c the bits of b reversed, so that lanes holding the blocks of
 // c0 .. c0 + W - 1 read W neighbouring samples at each step, and only the stores at the
-// end go one by one.
+// end scatter, each lane's block whole (V::deinterleave).
 template <class V>
 void forward_opening(const float* x, float* X, const TransformTwiddles& twiddles) {
   constexpr int32_t w = V::kWidth;
@@ -120,11 +120,12 @@ void forward_opening(const float* x, float* X, const TransformTwiddles& twiddles
       V::store(t + (8 + k) * w, ei + uk);
       V::store(t + (16 - k) * w, uk - ei);
     }
+    float* rows[w];
     for (int32_t lane = 0; lane < w; ++lane) {
       const int32_t c = c0 + lane;
-      const int32_t block = ((c & 1) << 3) | ((c & 2) << 1) | ((c & 4) >> 1) | ((c & 8) >> 3);
-      for (int32_t s = 0; s < 16; ++s) X[16 * block + s] = t[s * w + lane];
+      rows[lane] = X + 16 * (((c & 1) << 3) | ((c & 2) << 1) | ((c & 4) >> 1) | ((c & 8) >> 3));
     }
+    V::deinterleave(t, rows);
   }
 }
 
@@ -202,7 +203,7 @@ const float* inverse_passes(const float* X, float* out, float* work,
 // inverse_passes left in `in`, into y, with W of its size / 16 blocks side by side: slot s of
 // lane l at t[s * W + l]. Lanes holding the blocks whose bits reversed are c0 .. c0 + W - 1
 // write W neighbouring samples at each step of the last pass, and only the loads at the start
-// go one by one.
+// gather, each lane's block whole (V::interleave).
 template <class V>
 void inverse_closing(const float* in, float* y, const TransformTwiddles& twiddles, int32_t size) {
   constexpr int32_t w = V::kWidth;
@@ -213,12 +214,14 @@ void inverse_closing(const float* in, float* y, const TransformTwiddles& twiddle
   float t[16 * w];
   float u[16 * w];
   for (int32_t c0 = 0; c0 < blocks; c0 += w) {
+    const float* rows[w];
     for (int32_t lane = 0; lane < w; ++lane) {
       const int32_t c = c0 + lane;
       const int32_t block =
           (((c & 1) << 3) | ((c & 2) << 1) | ((c & 4) >> 1) | ((c & 8) >> 3)) >> drop;
-      for (int32_t s = 0; s < 16; ++s) t[s * w + lane] = in[16 * block + s];
+      rows[lane] = in + 16 * block;
     }
+    V::interleave(rows, t);
     inverse_passes::pass<V, 16, true>(t, u, twiddles.quarter_cosine, 16);
     inverse_passes::pass_8<V, true>(u, t, 16);
     // Size 4: quarter block jj lands on samples c + blocks (r + 4 m), r being jj's two bits
