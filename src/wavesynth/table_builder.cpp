@@ -6,6 +6,8 @@
 
 #include "maths/maths.h"
 #include "wavesynth/floor_to_int.h"
+#include "wavesynth/inverse_passes.h"
+#include "wavesynth/table_kernel_loops.h"
 
 namespace {
 
@@ -90,26 +92,7 @@ double self_lookup_slope(int32_t strength) {
 
 void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
   const auto [d, f] = split_shift(shift);
-  const double c = 1.0 - f;
-  std::fill(out, out + kSize, 0.0f);
-  // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, so bin d + k takes
-  // the upper share of harmonic k - 1, rounded to float, and then the lower share of k;
-  // the mean lends nothing. No share waits from one bin to the next, so that the bins
-  // can be computed side by side. Harmonic 128 - d's real share lands on bin 128, and a
-  // sine share there has no slot and is dropped.
-  const auto upper = [share = f](float v) {
-    return static_cast<float>(share * static_cast<double>(v));
-  };
-  out[d + 1] = static_cast<float>(0.0 + c * spectrum[1]);
-  for (int32_t k = 2; k <= kHalf - d; ++k) {
-    out[d + k] = static_cast<float>(upper(spectrum[k - 1]) + c * spectrum[k]);
-  }
-  out[kHalf + d + 1] = static_cast<float>(0.0 + c * spectrum[kHalf + 1]);
-  for (int32_t k = 2; k < kHalf - d; ++k) {
-    out[kHalf + d + k] =
-        static_cast<float>(upper(spectrum[kHalf + k - 1]) + c * spectrum[kHalf + k]);
-  }
-  out[0] = spectrum[0];
+  table_kernel_loops::shift_spectrum<ScalarSlot>(spectrum, out, d, f);
 }
 
 void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
@@ -184,7 +167,8 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
     shaped_ = key;
   }
 
-  shift_spectrum(a, shift, b);
+  const auto [d, f] = split_shift(shift);
+  kernels_->shift_spectrum(a, b, d, f);
   build_levels(a, b, shift, table);
 }
 

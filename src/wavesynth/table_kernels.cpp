@@ -63,6 +63,7 @@ const TableKernels& scalar_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = scalar_sines_and_cosines,
       .turn = plain_turn,
+      .shift_spectrum = table_kernel_loops::shift_spectrum<ScalarSlot>,
       .inverse_frames = table_kernel_loops::inverse_frames<ScalarSlot>,
       .inverse_level = transform_lanes::inverse_of_level<ScalarSlot>,
       .forward = transform_lanes::forward<ScalarSlot>,
@@ -150,6 +151,7 @@ const TableKernels& sse2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Sse2Number>,
       .turn = sse2_turn,
+      .shift_spectrum = table_kernel_loops::shift_spectrum<Sse2Slot>,
       .inverse_frames = table_kernel_loops::inverse_frames<Sse2Slot>,
       .inverse_level = transform_lanes::inverse_of_level<Sse2Slot>,
       .forward = transform_lanes::forward<Sse2Slot>,

@@ -36,6 +36,9 @@ struct TableKernels {
   // mean and bin 128 stay. The spectra are distinct arrays.
   void (*turn)(const float* spectrum, float* out, const double* cosine, const double* sine,
                const double* amplitude);
+  // shift_spectrum() of spectrum into out (distinct arrays), the shift split into whole
+  // bins (0..15) and the fraction lent to the bin above.
+  void (*shift_spectrum)(const float* spectrum, float* out, int32_t whole, float fraction);
   // The samples of levels first .. first + level_lanes - 1 together, from their frames: a
   // frame holds a level's spectrum as the first f = min(first, 6) passes of the inverse leave
   // it, in 256 >> f slots (band_limit() gives it), slot s of lane l at in[s * level_lanes + l].

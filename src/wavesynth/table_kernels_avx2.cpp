@@ -148,6 +148,7 @@ const TableKernels& avx2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
       .turn = turn,
+      .shift_spectrum = table_kernel_loops::shift_spectrum<Avx2Slot>,
       .inverse_frames = table_kernel_loops::inverse_frames<Avx2Slot>,
       .inverse_level = transform_lanes::inverse_of_level<Avx2Slot>,
       .forward = transform_lanes::forward<Avx2Slot>,

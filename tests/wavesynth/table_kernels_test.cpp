@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
@@ -99,6 +100,33 @@ TEST_P(TableKernelsTest, TurnGivesThePlainTurnsBits) {
           << "trial " << trial << " slot " << i;
     }
   }
+}
+
+// Random spectra from tiny to past the 16-bit range, shifted by no bin, by every whole
+// number of bins with and without a fraction, and by the whole 15 bins: the plain shift's
+// bits in every slot.
+TEST_P(TableKernelsTest, ShiftGivesThePlainShiftsBits) {
+  std::mt19937 rng(43);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::array<float, 256> spectrum{};
+  std::array<float, 256> got{};
+  std::array<float, 256> want{};
+  for (int32_t shift = 0; shift <= 32767; shift += shift % 2 == 0 ? 2183 : 1) {
+    const float scale = shift % 3 == 0 ? 1e-20f : shift % 3 == 1 ? 300.0f : 4e4f;
+    for (float& v : spectrum) v = scale * value(rng);
+    const double bins = shift * 15.0 / 32767.0;
+    const auto whole = static_cast<int32_t>(bins);
+    got.fill(99.0f);
+    kernels().shift_spectrum(spectrum.data(), got.data(), whole, static_cast<float>(bins - whole));
+    shift_spectrum(spectrum.data(), shift, want.data());
+    for (size_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+          << "shift " << shift << " slot " << i;
+    }
+  }
+  shift_spectrum(spectrum.data(), 32767, want.data());
+  kernels().shift_spectrum(spectrum.data(), got.data(), 15, 0.0f);
+  EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(got)), 0) << "the whole shift";
 }
 
 // Random spectra of magnitudes from tiny to past the 16-bit range, shifted by whole and
