@@ -103,8 +103,14 @@ void band_limit(const float* spectrum, const float* shifted, int32_t shift, int3
   // A level whose harmonics all shift past its limit keeps only the mean.
   if (count - d <= 1) return;
   // Below the limit every bin is the whole shift's; bins up to d are empty there too.
-  for (int32_t s = d + 1; s <= count; ++s) out[s * stride] = shifted[s];
-  for (int32_t s = d + 1; s < count; ++s) out[(half + s) * stride] = shifted[kHalf + s];
+  // A frame of its own takes its bins as whole runs.
+  if (stride == 1) {
+    std::copy(shifted + d + 1, shifted + count + 1, out + d + 1);
+    std::copy(shifted + kHalf + d + 1, shifted + kHalf + count, out + half + d + 1);
+  } else {
+    for (int32_t s = d + 1; s <= count; ++s) out[s * stride] = shifted[s];
+    for (int32_t s = d + 1; s < count; ++s) out[(half + s) * stride] = shifted[kHalf + s];
+  }
   if (count < half) {
     // The sine bin at the limit keeps only the upper share of the harmonic below it: the
     // lower share of the harmonic that would add to it lies past the limit. A sine share
