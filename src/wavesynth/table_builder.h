@@ -75,8 +75,12 @@ class TableBuilder {
   std::array<float, RealFft::kSize> scratch_b_;
   const TableKernels* kernels_;
   // One lane group's spectra, samples and pass work: slot s of lane l at s * width + l.
-  std::array<float, RealFft::kSize * kMostLevelLanes> level_spectra_;
-  std::array<float, RealFft::kSize * kMostLevelLanes> level_samples_;
+  // Each starts 512 bytes further into a 4096-byte page than the one before, and the work
+  // another 512, away from the scratch arrays too: on x86 a load whose address matches a
+  // pending store's in its low 12 bits waits for it, and a pass reads one array while it
+  // writes another at the same slot.
+  std::array<float, RealFft::kSize * kMostLevelLanes + 128> level_spectra_;
+  std::array<float, RealFft::kSize * kMostLevelLanes + 256> level_samples_;
   std::array<float, RealFft::kSize * kMostLevelLanes> level_work_;
   TurnWork turn_work_{};
   std::optional<ShapedKey> shaped_;
