@@ -135,6 +135,7 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
 TableBuilder::TableBuilder(SimdLevel level)
     : scratch_a_{},
       scratch_b_{},
+      wave_{},
       kernels_(&table_kernels(level)),
       level_spectra_{},
       level_samples_{},
@@ -159,14 +160,20 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
   // the spectrum that the last build left in a.
   const ShapedKey key{base_wave_of(settings.mode), shape, strength, width};
   if (shaped_ != key) {
-    // The base wave's spectrum, as forward() gives it.
-    const float* base = base_spectra_.data() + key.base_wave * kSize;
-    turn_and_tilt(base, b, noise_, shape, width, turn_work_, *kernels_);
     // The level arrays are free until the levels: the transforms' work.
     float* work = level_work_.data();
-    kernels_->inverse(b, a, work, twiddles_);
-    RealFft::normalise(a);
-    kernels_->self_lookup(a, b, self_lookup_slope(strength));
+    // A build that moves the strength alone starts from the wave that the last one made.
+    const WaveKey wave_key{key.base_wave, shape, width};
+    float* wave = wave_.data();
+    if (waved_ != wave_key) {
+      // The base wave's spectrum, as forward() gives it.
+      const float* base = base_spectra_.data() + key.base_wave * kSize;
+      turn_and_tilt(base, b, noise_, shape, width, turn_work_, *kernels_);
+      kernels_->inverse(b, wave, work, twiddles_);
+      RealFft::normalise(wave);
+      waved_ = wave_key;
+    }
+    kernels_->self_lookup(wave, b, self_lookup_slope(strength));
     // Scaled once here, so that each level's inverse gives the wave at its own scale.
     kernels_->forward(b, a, work, twiddles_);
     RealFft::normalise(a);

@@ -70,9 +70,19 @@ class TableBuilder {
     bool operator==(const ShapedKey&) const = default;
   };
 
+  // What the wave in wave_ was turned and tilted from.
+  struct WaveKey {
+    int32_t base_wave;
+    int32_t shape;
+    int32_t width;
+    bool operator==(const WaveKey&) const = default;
+  };
+
   PhaseNoiseTable noise_;
   std::array<float, RealFft::kSize> scratch_a_;
   std::array<float, RealFft::kSize> scratch_b_;
+  // The turned and tilted wave, before it reads itself.
+  std::array<float, RealFft::kSize> wave_;
   const TableKernels* kernels_;
   // One lane group's spectra, samples and pass work: slot s of lane l at s * width + l.
   // Each starts 512 bytes further into a 4096-byte page than the one before, and the work
@@ -84,6 +94,7 @@ class TableBuilder {
   std::array<float, RealFft::kSize * kMostLevelLanes> level_work_;
   TurnWork turn_work_{};
   std::optional<ShapedKey> shaped_;
+  std::optional<WaveKey> waved_;
   RealFft fft_;
   TransformTwiddles twiddles_;
   // The unscaled spectra of the two base waves, ramp then pulse: the first transform of
