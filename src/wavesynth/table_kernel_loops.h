@@ -46,7 +46,11 @@ void shift_spectrum(const float* spectrum, float* out, int32_t d, float f) {
   float upper[256];
   const V upper_share = V::broadcast(f);
   for (int32_t k = 0; k < 256; k += w) V::store(upper + k, upper_share * V::load(spectrum + k));
-  for (int32_t i = 0; i < 256; ++i) out[i] = 0.0f;
+  // The bins below the shift's first are the only empty ones.
+  for (int32_t i = 1; i <= d; ++i) {
+    out[i] = 0.0f;
+    out[128 + i] = 0.0f;
+  }
   const double c = 1.0 - f;
   const V lower_share = V::broadcast(c);
   const auto bins = [&](int32_t half, int32_t k) {

@@ -106,7 +106,7 @@ void sse2_turn(const float* spectrum, float* out, const double* cosine, const do
 // that the wrap needs no second index.
 void sse2_self_lookup(const float* a, float* b, double m) {
   float cycle[257];
-  for (int32_t i = 0; i < 256; ++i) cycle[i] = a[i];
+  for (int32_t i = 0; i < 256; i += 4) _mm_storeu_ps(cycle + i, _mm_loadu_ps(a + i));
   cycle[256] = a[0];
   const __m128d slope = _mm_set1_pd(m);
   const __m128d middle = _mm_set1_pd(128.0);

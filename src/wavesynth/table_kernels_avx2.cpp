@@ -103,7 +103,7 @@ void turn(const float* spectrum, float* out, const double* cosine, const double*
 // at the end, so that the wrap needs no second index.
 void self_lookup(const float* a, float* b, double m) {
   float cycle[257];
-  for (int32_t i = 0; i < 256; ++i) cycle[i] = a[i];
+  for (int32_t i = 0; i < 256; i += 8) _mm256_storeu_ps(cycle + i, _mm256_loadu_ps(a + i));
   cycle[256] = a[0];
   const __m256d slope = _mm256_set1_pd(m);
   const __m256d middle = _mm256_set1_pd(128.0);
