@@ -73,6 +73,7 @@ const TableKernels& scalar_table_kernels() {
       .level_lanes = ScalarSlot::kWidth,
       .levels_alone = 0,
   };
+  static_assert(kKernels.levels_alone <= kMostLevelsAlone);
   return kKernels;
 }
 
@@ -161,6 +162,7 @@ const TableKernels& sse2_table_kernels() {
       .level_lanes = Sse2Slot::kWidth,
       .levels_alone = 0,
   };
+  static_assert(kKernels.levels_alone <= kMostLevelsAlone);
   return kKernels;
 }
 #endif

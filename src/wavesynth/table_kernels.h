@@ -9,6 +9,10 @@
 // an AVX2 register.
 inline constexpr int32_t kMostLevelLanes = 4;
 
+// The most levels that run alone, each transform within its own spectrum: from level 3 on a
+// level's 32 points are two blocks of 16, too few for four lanes.
+inline constexpr int32_t kMostLevelsAlone = 3;
+
 // The twiddles of the transform's passes of sizes 16 to 256 as doubles, in order of k:
 // C_k = cos(2 pi k / n) at cos[offset(n) + k] and S_k = sin(2 pi k / n) at sin[offset(n) + k]
 // for k < n / 4, each the float of RealFft's quarter-cycle table (S_0, which no pass reads,
@@ -47,8 +51,8 @@ struct TableKernels {
   // level_lanes floats; in is only read.
   void (*inverse_frames)(const float* in, float* out, float* work, const float* cosine,
                          const int32_t* bit_reverse, int32_t first);
-  // The samples of one level below levels_alone in order, y[j] its sample j, from its frame
-  // alone (stride 1). X, y and work (512 floats) distinct, X only read.
+  // The samples of one level below kMostLevelsAlone in order, y[j] its sample j, from its
+  // frame alone (stride 1). X, y and work (512 floats) distinct, X only read.
   void (*inverse_level)(const float* X, float* y, float* work, const TransformTwiddles& twiddles,
                         int32_t level);
   // RealFft::forward and RealFft::inverse: input, output and work (512 floats) distinct,
@@ -62,10 +66,10 @@ struct TableKernels {
   // out[j] = to_table_sample(in[j]) for j < count, count a multiple of 8.
   void (*store_samples)(const float* in, int16_t* out, int32_t count);
   int32_t level_lanes;  // 1, 2 or 4
-  // Levels 0 .. levels_alone - 1 (at most 3) run one by one through inverse_level, whose
-  // transform works within one spectrum; the others in groups of level_lanes from there,
-  // the last group's spare lanes empty. Worth it where a group is wide: its passes are
-  // those of its first level.
+  // Levels 0 .. levels_alone - 1 (at most kMostLevelsAlone) run one by one through inverse_level,
+  // whose transform works within one spectrum; the others in groups of level_lanes from there, the
+  // last group's spare lanes empty. Worth it where a group is wide: its passes are those of its
+  // first level.
   int32_t levels_alone;
 };
 

@@ -158,6 +158,7 @@ const TableKernels& avx2_table_kernels() {
       .level_lanes = Avx2Slot::kWidth,
       .levels_alone = 3,
   };
+  static_assert(kKernels.levels_alone <= kMostLevelsAlone);
   return kKernels;
 }
 

@@ -253,10 +253,10 @@ void inverse(const float* X, float* y, float* work, const TransformTwiddles& twi
   inverse_closing<V>(inverse_passes<V>(X, work, work + 256, twiddles, 256), y, twiddles, 256);
 }
 
-// The unscaled inverse of 256 >> level points (level 0..2, and at most 2 where four blocks
-// of 16 fill fewer than W lanes) of a spectrum packed as RealFft packs 256 points, into
-// y[0 .. 256 >> level): the samples of a level from its frame (RealFft::inverse_decimated
-// with a frame shift of the level). X, y and work (512 floats) distinct, X only read.
+// The unscaled inverse of the 256 >> level points of a level's frame, packed as RealFft packs
+// its points, into y[0 .. 256 >> level): the samples that RealFft::inverse_decimated gives at
+// multiples of 2^level. Level 0, 1 or 2, so that the closing has at least W of its
+// 256 >> (level + 4) blocks. X, y and work (512 floats) distinct, X only read.
 template <class V>
 void inverse_of_level(const float* X, float* y, float* work, const TransformTwiddles& twiddles,
                       int32_t level) {

@@ -106,6 +106,7 @@ TEST_P(TableKernelsTest, TurnGivesThePlainTurnsBits) {
 // number of bins with and without a fraction, and by the whole 15 bins: the plain shift's
 // bits in every slot.
 TEST_P(TableKernelsTest, ShiftGivesThePlainShiftsBits) {
+  if (GetParam() == SimdLevel::kScalar) GTEST_SKIP() << "the plain shift is the scalar kernel";
   std::mt19937 rng(43);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::array<float, 256> spectrum{};
@@ -161,7 +162,7 @@ TEST_P(TableKernelsTest, LevelFramesGiveEachLevelsOwnInverse) {
     for (float& v : spectrum) v = scale * value(rng);
     const int32_t shift = trial == 0 ? 0 : trial == 1 ? 32767 : (trial * 4409) % 32768;
     shift_spectrum(spectrum.data(), shift, shifted.data());
-    for (int32_t level = 0; level < kernels().levels_alone; ++level) {
+    for (int32_t level = 0; level < kMostLevelsAlone; ++level) {
       in.fill(0.0f);
       band_limit(spectrum.data(), shifted.data(), shift, 128 >> level, 256 >> level, in.data(), 1);
       kernels().inverse_level(in.data(), out.data(), work.data(), twiddles, level);
