@@ -160,7 +160,7 @@ const TableKernels& sse2_table_kernels() {
       .self_lookup = sse2_self_lookup,
       .store_samples = sse2_store_samples,
       .level_lanes = Sse2Slot::kWidth,
-      .levels_alone = 0,
+      .levels_alone = 3,
   };
   static_assert(kKernels.levels_alone <= kMostLevelsAlone);
   return kKernels;

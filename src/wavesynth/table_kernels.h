@@ -66,10 +66,11 @@ struct TableKernels {
   // out[j] = to_table_sample(in[j]) for j < count, count a multiple of 8.
   void (*store_samples)(const float* in, int16_t* out, int32_t count);
   int32_t level_lanes;  // 1, 2 or 4
-  // Levels 0 .. levels_alone - 1 (at most kMostLevelsAlone) run one by one through inverse_level,
-  // whose transform works within one spectrum; the others in groups of level_lanes from there, the
-  // last group's spare lanes empty. Worth it where a group is wide: its passes are those of its
-  // first level.
+  // Levels 0 .. levels_alone - 1 (at most kMostLevelsAlone) run one by one through
+  // inverse_level, whose transform works within one spectrum; the others in groups of
+  // level_lanes from there, the last group's spare lanes empty. A group runs the passes of
+  // its first level in every lane, so the longest levels gain most from running alone, and
+  // their samples come out in order.
   int32_t levels_alone;
 };
 
