@@ -166,7 +166,19 @@ void BM_TableBuildSse2(benchmark::State& state, int32_t shape, Moving moving) {
 }
 BENCHMARK_CAPTURE(BM_TableBuildSse2, shaped, 12000, Moving::kShape)
     ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildSse2, shift_moving, 12000, Moving::kShift)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuildSse2, every_value_moving, 12000, Moving::kEvery)
+    ->ComputeStatistics("min", fastest);
+
+// The builder on the plain C++ kernels, as the web build runs it.
+void BM_TableBuildScalar(benchmark::State& state, int32_t shape, Moving moving) {
+  TableBuilder builder(SimdLevel::kScalar);
+  run_builds(state, builder, shape, moving);
+}
+BENCHMARK_CAPTURE(BM_TableBuildScalar, shift_moving, 12000, Moving::kShift)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildScalar, every_value_moving, 12000, Moving::kEvery)
     ->ComputeStatistics("min", fastest);
 
 // The whole rebuild step as render runs it: queue, block, build, install, release.
