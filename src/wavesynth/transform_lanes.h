@@ -139,8 +139,10 @@ void forward_passes(const float* in, float* out, float* work, const TransformTwi
   forward_pass<V, 256>(work, out, twiddles);
 }
 
+// Flattened: the butterflies' lambda would otherwise stay a call where a group is narrow.
 template <class V, int32_t n>
-void inverse_pass(const float* in, float* out, const TransformTwiddles& twiddles, int32_t size) {
+[[gnu::flatten]] void inverse_pass(const float* in, float* out, const TransformTwiddles& twiddles,
+                                   int32_t size) {
   using S = typename V::Single;
   constexpr int32_t w = V::kWidth;
   constexpr int32_t h = n / 2;
