@@ -57,8 +57,16 @@ void turn_and_tilt(const float* spectrum, float* out, const PhaseNoiseTable& noi
   constexpr double kTurnPerNoise = std::numbers::pi * 1.3 / 8388608.0;
   constexpr double kPerShape = 1.0 / 32767.0;
   // The turns depend on shape alone and the amplitudes on width alone, and a build that
-  // moves another value keeps them. The amplitudes' chain of products goes first, so that the
-  // sines and cosines can run beside it.
+  // moves another value keeps them.
+  if (work.shape != shape) {
+    // Entry 0 is no harmonic's; it only fills the pair.
+    for (int32_t k = 0; k < kHalf; ++k) {
+      work.angle[static_cast<size_t>(k)] = kTurnPerNoise * noise[k] * shape * kPerShape;
+    }
+    // One reduction for each angle's sine and cosine: the bits of maths::sin and maths::cos.
+    kernels.sines_and_cosines(work.angle.data(), work.sine.data(), work.cosine.data(), kHalf);
+    work.shape = shape;
+  }
   if (work.width != width) {
     const auto w = static_cast<float>(width / 32767.0);
     const double g = w * maths::pow(0.7, w - 1.0);
@@ -69,15 +77,6 @@ void turn_and_tilt(const float* spectrum, float* out, const PhaseNoiseTable& noi
       amplitude *= g;
     }
     work.width = width;
-  }
-  if (work.shape != shape) {
-    // Entry 0 is no harmonic's; it only fills the pair.
-    for (int32_t k = 0; k < kHalf; ++k) {
-      work.angle[static_cast<size_t>(k)] = kTurnPerNoise * noise[k] * shape * kPerShape;
-    }
-    // One reduction for each angle's sine and cosine: the bits of maths::sin and maths::cos.
-    kernels.sines_and_cosines(work.angle.data(), work.sine.data(), work.cosine.data(), kHalf);
-    work.shape = shape;
   }
   kernels.turn(spectrum, out, work.cosine.data(), work.sine.data(), work.amplitude.data());
 }
