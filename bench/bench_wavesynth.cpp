@@ -100,12 +100,13 @@ void load_snapshot(OscillatorSettings& s, int32_t mode, int32_t shape, int32_t s
 
 // Which value a run of builds moves: each build takes the other of two neighbouring values,
 // as a glide does, so no build repeats the last one. kEvery moves all four shape values.
-enum class Moving { kShape, kShift, kEvery };
+enum class Moving { kShape, kStrength, kShift, kEvery };
 
 // build() alone, into one block, so nothing is released or obtained. A shaped wave runs
 // the 127 phase turns; a small shift keeps every level's full work. A moving shape redoes
-// the whole build but the tilt's amplitudes; a moving shift only the levels, after the
-// shaped spectrum; every value moving redoes everything.
+// the whole build but the tilt's amplitudes; a moving strength the self-lookup and what
+// follows it; a moving shift only the levels, after the shaped spectrum; every value moving
+// redoes everything.
 template <class Builder>
 void run_builds(benchmark::State& state, Builder& builder, int32_t shape, Moving moving) {
   OscillatorSettings record;
@@ -116,8 +117,9 @@ void run_builds(benchmark::State& state, Builder& builder, int32_t shape, Moving
     const bool every = moving == Moving::kEvery;
     const int32_t moved_shape = moving == Moving::kShape || every ? shape + step : shape;
     const int32_t moved_shift = moving == Moving::kShift || every ? 1000 + step : 1000;
-    const int32_t moved = every ? step : 0;
-    load_snapshot(record, 0, moved_shape, 20000 + moved, 16000 + moved, moved_shift);
+    const int32_t moved_strength = moving == Moving::kStrength || every ? 20000 + step : 20000;
+    const int32_t moved_width = every ? 16000 + step : 16000;
+    load_snapshot(record, 0, moved_shape, moved_strength, moved_width, moved_shift);
     builder.build(record, *block);
     benchmark::DoNotOptimize(block->samples);
     benchmark::ClobberMemory();
@@ -131,6 +133,8 @@ void BM_TableBuild(benchmark::State& state, int32_t shape, Moving moving) {
 }
 BENCHMARK_CAPTURE(BM_TableBuild, shaped, 12000, Moving::kShape)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuild, unshaped, 0, Moving::kShape)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuild, strength_moving, 12000, Moving::kStrength)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuild, shift_moving, 12000, Moving::kShift)
     ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuild, every_value_moving, 12000, Moving::kEvery)
@@ -142,6 +146,8 @@ void BM_TableBuildPrevious(benchmark::State& state, int32_t shape, Moving moving
   run_builds(state, builder, shape, moving);
 }
 BENCHMARK_CAPTURE(BM_TableBuildPrevious, shaped, 12000, Moving::kShape)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildPrevious, strength_moving, 12000, Moving::kStrength)
     ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuildPrevious, shift_moving, 12000, Moving::kShift)
     ->ComputeStatistics("min", fastest);
@@ -160,7 +166,19 @@ void BM_TableBuildSse2(benchmark::State& state, int32_t shape, Moving moving) {
 }
 BENCHMARK_CAPTURE(BM_TableBuildSse2, shaped, 12000, Moving::kShape)
     ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildSse2, shift_moving, 12000, Moving::kShift)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_TableBuildSse2, every_value_moving, 12000, Moving::kEvery)
+    ->ComputeStatistics("min", fastest);
+
+// The builder on the plain C++ kernels, as the web build runs it.
+void BM_TableBuildScalar(benchmark::State& state, int32_t shape, Moving moving) {
+  TableBuilder builder(SimdLevel::kScalar);
+  run_builds(state, builder, shape, moving);
+}
+BENCHMARK_CAPTURE(BM_TableBuildScalar, shift_moving, 12000, Moving::kShift)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_TableBuildScalar, every_value_moving, 12000, Moving::kEvery)
     ->ComputeStatistics("min", fastest);
 
 // The whole rebuild step as render runs it: queue, block, build, install, release.
@@ -219,6 +237,7 @@ int main(int argc, char** argv) {
   reporter.print_ratio("BM_RealFftForward", "BM_FftwR2hc");
   reporter.print_ratio("BM_RealFftInverse", "BM_FftwR2c");
   reporter.print_ratio("BM_TableBuild/shaped", "BM_TableBuildPrevious/shaped");
+  reporter.print_ratio("BM_TableBuild/strength_moving", "BM_TableBuildPrevious/strength_moving");
   reporter.print_ratio("BM_TableBuild/shift_moving", "BM_TableBuildPrevious/shift_moving");
   reporter.print_ratio("BM_TableBuild/every_value_moving",
                        "BM_TableBuildPrevious/every_value_moving");

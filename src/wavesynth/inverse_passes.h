@@ -19,6 +19,9 @@
 // inputs. Plain code takes it in double and rounds once to float; since a double carries
 // more than twice a float's precision, that is the float sum itself, which vector code
 // takes in float arithmetic without widening.
+//
+// V::interleave and V::deinterleave move 16 floats of each of kWidth rows to and from the
+// slots of the lanes: slot s of lane l, at t[s * kWidth + l], is rows[l][s].
 
 // One spectrum: the plain transform.
 struct ScalarSlot {
@@ -40,6 +43,12 @@ struct ScalarSlot {
   static ScalarSlot load(const float* p) { return {static_cast<double>(*p)}; }
   static ScalarSlot load_reversed(const float* p) { return load(p); }
   static ScalarSlot load_doubles(const double* p) { return {*p}; }
+  static void interleave(const float* const* rows, float* t) {
+    for (int32_t s = 0; s < 16; ++s) t[s] = rows[0][s];
+  }
+  static void deinterleave(const float* t, float* const* rows) {
+    for (int32_t s = 0; s < 16; ++s) rows[0][s] = t[s];
+  }
   static void store(float* p, ScalarSlot a) { *p = static_cast<float>(a.v); }
   static void store_reversed(float* p, ScalarSlot a) { store(p, a); }
 
@@ -80,6 +89,22 @@ struct Sse2Slot {
     return {_mm_shuffle_pd(v, v, 1)};
   }
   static Sse2Slot load_doubles(const double* p) { return {_mm_loadu_pd(p)}; }
+  static void interleave(const float* const* rows, float* t) {
+    for (int32_t s = 0; s < 16; s += 4) {
+      const __m128 a = _mm_loadu_ps(rows[0] + s);
+      const __m128 b = _mm_loadu_ps(rows[1] + s);
+      _mm_storeu_ps(t + 2 * s, _mm_unpacklo_ps(a, b));
+      _mm_storeu_ps(t + 2 * s + 4, _mm_unpackhi_ps(a, b));
+    }
+  }
+  static void deinterleave(const float* t, float* const* rows) {
+    for (int32_t s = 0; s < 16; s += 4) {
+      const __m128 a = _mm_loadu_ps(t + 2 * s);
+      const __m128 b = _mm_loadu_ps(t + 2 * s + 4);
+      _mm_storeu_ps(rows[0] + s, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(rows[1] + s, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+  }
   static void store(float* p, Sse2Slot a) { maths::store_two_floats(p, a.v); }
   static void store_reversed(float* p, Sse2Slot a) { store(p, {_mm_shuffle_pd(a.v, a.v, 1)}); }
 
@@ -186,39 +211,58 @@ void pass_keeping(bool even_half_only, const float* in, float* out, const float*
   }
 }
 
+// The pass of size n when the frame is at least that long, into out; answers where the
+// next pass reads.
+template <class V, int32_t n>
+const float* pass_within(int32_t frame, int32_t halved, const float* in, float* out,
+                         const float* cosine) {
+  if (n > frame) return in;
+  pass_keeping<V, n>(n > (kSize >> halved), in, out, cosine, kSize >> halved);
+  return out;
+}
+
 // The samples y[j << level], j < 256 >> level (level 0..7), of each lane's unscaled inverse;
 // the other slots of y are left meaningless. X, y and work are three distinct arrays of
 // 256 slots; X is only read. After p passes, block 0 (the first 256 >> p slots) holds the
 // doubled spectrum of the samples at multiples of 2^p, so a level needs only the even half
 // of block 0 from each of its first passes, and the later passes only that region.
+//
+// With frame_shift = f > 0, X holds instead only what the first f passes leave in block 0,
+// 256 >> f slots (f no more than the level, nor than 6), and y[j << (level - f)] receives
+// sample j << level.
 template <class V>
 void inverse_decimated(const float* X, float* y, float* work, const float* cosine,
-                       const int32_t* bit_reverse, int32_t level) {
+                       const int32_t* bit_reverse, int32_t level, int32_t frame_shift = 0) {
   constexpr int32_t w = V::kWidth;
   // Written out rather than std::clamp: a unit built for AVX2 must instantiate no shared
   // template on plain types.
   const int32_t halved = level < 0 ? 0 : level > 6 ? 6 : level;
   const int32_t end = kSize >> halved;
+  const int32_t frame = kSize >> frame_shift;
   float* t = work;
-  pass_keeping<V, 256>(halved > 0, X, y, cosine, end);
-  pass_keeping<V, 128>(halved > 1, y, t, cosine, end);
-  pass_keeping<V, 64>(halved > 2, t, y, cosine, end);
-  pass_keeping<V, 32>(halved > 3, y, t, cosine, end);
-  pass_keeping<V, 16>(halved > 4, t, y, cosine, end);
-  pass_keeping<V, 8>(halved > 5, y, t, cosine, end);
+  // Each pass size writes the same array whichever pass comes first, so that the last
+  // lands in t.
+  const float* from = X;
+  from = pass_within<V, 256>(frame, halved, from, y, cosine);
+  from = pass_within<V, 128>(frame, halved, from, t, cosine);
+  from = pass_within<V, 64>(frame, halved, from, y, cosine);
+  from = pass_within<V, 32>(frame, halved, from, t, cosine);
+  from = pass_within<V, 16>(frame, halved, from, y, cosine);
+  from = pass_within<V, 8>(frame, halved, from, t, cosine);
   // Size 4 into bit-reversed output positions; block j < end / 4 lands on multiples of
   // 2^level, since the low bits of bit_reverse[j] are the high bits of j.
   const V two = V::broadcast(2.0);
+  const int32_t quarter = frame / 4;
   for (int32_t j = 0; j < end / 4; ++j) {
-    const V q0 = V::load(t + 4 * j * w);
-    const V q1 = V::load(t + (4 * j + 1) * w);
-    const V q2 = V::load(t + (4 * j + 2) * w);
-    const V q3 = V::load(t + (4 * j + 3) * w);
-    const int32_t b = bit_reverse[j];
+    const V q0 = V::load(from + 4 * j * w);
+    const V q1 = V::load(from + (4 * j + 1) * w);
+    const V q2 = V::load(from + (4 * j + 2) * w);
+    const V q3 = V::load(from + (4 * j + 3) * w);
+    const int32_t b = bit_reverse[j] >> frame_shift;
     V::store(y + b * w, q0 + q2 + two * q1);
-    V::store(y + (b + 128) * w, q0 + q2 - two * q1);
-    V::store(y + (b + 64) * w, q0 - q2 + two * q3);
-    V::store(y + (b + 192) * w, q0 - q2 - two * q3);
+    V::store(y + (b + 2 * quarter) * w, q0 + q2 - two * q1);
+    V::store(y + (b + quarter) * w, q0 - q2 + two * q3);
+    V::store(y + (b + 3 * quarter) * w, q0 - q2 - two * q3);
   }
 }
 

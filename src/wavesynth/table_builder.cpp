@@ -6,6 +6,8 @@
 
 #include "maths/maths.h"
 #include "wavesynth/floor_to_int.h"
+#include "wavesynth/inverse_passes.h"
+#include "wavesynth/table_kernel_loops.h"
 
 namespace {
 
@@ -89,43 +91,36 @@ double self_lookup_slope(int32_t strength) {
 
 void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
   const auto [d, f] = split_shift(shift);
-  const double c = 1.0 - f;
-  std::fill(out, out + kSize, 0.0f);
-  // Harmonic k puts c of itself on bin d + k and f on bin d + k + 1, so bin d + k takes
-  // the upper share of harmonic k - 1, rounded to float, and then the lower share of k;
-  // the mean lends nothing. No share waits from one bin to the next, so that the bins
-  // can be computed side by side. Harmonic 128 - d's real share lands on bin 128, and a
-  // sine share there has no slot and is dropped.
-  const auto upper = [share = f](float v) {
-    return static_cast<float>(share * static_cast<double>(v));
-  };
-  out[d + 1] = static_cast<float>(0.0 + c * spectrum[1]);
-  for (int32_t k = 2; k <= kHalf - d; ++k) {
-    out[d + k] = static_cast<float>(upper(spectrum[k - 1]) + c * spectrum[k]);
-  }
-  out[kHalf + d + 1] = static_cast<float>(0.0 + c * spectrum[kHalf + 1]);
-  for (int32_t k = 2; k < kHalf - d; ++k) {
-    out[kHalf + d + k] =
-        static_cast<float>(upper(spectrum[kHalf + k - 1]) + c * spectrum[kHalf + k]);
-  }
-  out[0] = spectrum[0];
+  table_kernel_loops::shift_spectrum<ScalarSlot>(spectrum, out, d, f);
 }
 
 void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
-                float* out, int32_t stride) {
+                int32_t frame, float* out, int32_t stride) {
   const auto [d, f] = split_shift(shift);
+  const int32_t half = frame / 2;  // slot of the frame's top cosine bin; S_k sits at half + k
   out[0] = shifted[0];
   // A level whose harmonics all shift past its limit keeps only the mean.
   if (count - d <= 1) return;
   // Below the limit every bin is the whole shift's; bins up to d are empty there too.
-  for (int32_t s = d + 1; s <= count; ++s) out[s * stride] = shifted[s];
-  for (int32_t s = kHalf + d + 1; s < kHalf + count; ++s) out[s * stride] = shifted[s];
-  // The sine bin at the limit keeps only the upper share of the harmonic below it: the
-  // lower share of the harmonic that would add to it lies past the limit. A sine share on
-  // bin 128 has no slot.
-  if (count < kHalf) {
+  // A frame of its own takes its bins as whole runs.
+  if (stride == 1) {
+    std::copy(shifted + d + 1, shifted + count + 1, out + d + 1);
+    std::copy(shifted + kHalf + d + 1, shifted + kHalf + count, out + half + d + 1);
+  } else {
+    for (int32_t s = d + 1; s <= count; ++s) out[s * stride] = shifted[s];
+    for (int32_t s = d + 1; s < count; ++s) out[(half + s) * stride] = shifted[kHalf + s];
+  }
+  if (count < half) {
+    // The sine bin at the limit keeps only the upper share of the harmonic below it: the
+    // lower share of the harmonic that would add to it lies past the limit. A sine share
+    // on bin 128 has no slot.
     const double im = spectrum[kHalf + count - d - 1];
-    out[(kHalf + count) * stride] = static_cast<float>(f * im);
+    out[(half + count) * stride] = static_cast<float>(f * im);
+  } else if (frame < kSize) {
+    // Every pass before the frame adds an empty bin to each kept one, which changes nothing
+    // but the sign of a zero (which no table sample keeps), and the last of them doubles the
+    // bin that lands on the frame's top, exactly.
+    out[count * stride] = shifted[count] + shifted[count];
   }
 }
 
@@ -133,12 +128,13 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
   std::array<float, kSize> shifted;
   shift_spectrum(spectrum, shift, shifted.data());
   std::fill(out, out + kSize, 0.0f);
-  band_limit(spectrum, shifted.data(), shift, count, out, 1);
+  band_limit(spectrum, shifted.data(), shift, count, kSize, out, 1);
 }
 
 TableBuilder::TableBuilder(SimdLevel level)
     : scratch_a_{},
       scratch_b_{},
+      wave_{},
       kernels_(&table_kernels(level)),
       level_spectra_{},
       level_samples_{},
@@ -163,21 +159,28 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
   // the spectrum that the last build left in a.
   const ShapedKey key{base_wave_of(settings.mode), shape, strength, width};
   if (shaped_ != key) {
-    // The base wave's spectrum, as forward() gives it.
-    const float* base = base_spectra_.data() + key.base_wave * kSize;
-    turn_and_tilt(base, b, noise_, shape, width, turn_work_, *kernels_);
     // The level arrays are free until the levels: the transforms' work.
     float* work = level_work_.data();
-    kernels_->inverse(b, a, work, twiddles_);
-    RealFft::normalise(a);
-    kernels_->self_lookup(a, b, self_lookup_slope(strength));
+    // A build that moves the strength alone starts from the wave that the last one made.
+    const WaveKey wave_key{key.base_wave, shape, width};
+    float* wave = wave_.data();
+    if (waved_ != wave_key) {
+      // The base wave's spectrum, as forward() gives it.
+      const float* base = base_spectra_.data() + key.base_wave * kSize;
+      turn_and_tilt(base, b, noise_, shape, width, turn_work_, *kernels_);
+      kernels_->inverse(b, wave, work, twiddles_);
+      RealFft::normalise(wave);
+      waved_ = wave_key;
+    }
+    kernels_->self_lookup(wave, b, self_lookup_slope(strength));
     // Scaled once here, so that each level's inverse gives the wave at its own scale.
     kernels_->forward(b, a, work, twiddles_);
     RealFft::normalise(a);
     shaped_ = key;
   }
 
-  shift_spectrum(a, shift, b);
+  const auto [d, f] = split_shift(shift);
+  kernels_->shift_spectrum(a, b, d, f);
   build_levels(a, b, shift, table);
 }
 
@@ -186,27 +189,36 @@ void TableBuilder::build_levels(const float* spectrum, const float* shifted, int
   const int32_t w = kernels_->level_lanes;
   float* in = level_spectra_.data();
   float* out = level_samples_.data();
+  float* work = level_work_.data();
   int32_t first = 0;
-  if (kernels_->level_zero_alone) {
+  for (; first < kernels_->levels_alone; ++first) {
+    const int32_t size = kSize >> first;
     // Level 0 keeps every bin of the shift: its spectrum is the shifted one.
-    kernels_->inverse(shifted, out, level_work_.data(), twiddles_);
-    kernels_->store_samples(out, table.level(0), kSize);
-    first = 1;
+    const float* frame = shifted;
+    if (first > 0) {
+      std::fill(in, in + size, 0.0f);
+      band_limit(spectrum, shifted, shift, kHalf >> first, size, in, 1);
+      frame = in;
+    }
+    kernels_->inverse_level(frame, out, work, twiddles_, first);
+    kernels_->store_samples(out, table.level(first), size);
   }
   for (; first < kTableLevels; first += w) {
-    std::fill(in, in + kSize * w, 0.0f);
+    const int32_t frame_shift = std::min(first, 6);
+    const int32_t size = kSize >> frame_shift;
+    std::fill(in, in + size * w, 0.0f);
     // A group past the last level leaves its spare lanes' spectra empty.
     const int32_t lanes = std::min(w, kTableLevels - first);
     for (int32_t lane = 0; lane < lanes; ++lane) {
-      band_limit(spectrum, shifted, shift, kHalf >> (first + lane), in + lane, w);
+      band_limit(spectrum, shifted, shift, kHalf >> (first + lane), size, in + lane, w);
     }
-    kernels_->inverse_levels(in, out, level_work_.data(), fft_.cosine.data(),
-                             fft_.bit_reverse.data(), first);
+    kernels_->inverse_frames(in, out, work, fft_.cosine.data(), fft_.bit_reverse.data(), first);
     for (int32_t lane = 0; lane < lanes; ++lane) {
       const int32_t level = first + lane;
+      const int32_t step = level - frame_shift;
       int16_t* slots = table.level(level);
       const int32_t length = kSize >> level;
-      for (int32_t j = 0; j < length; ++j) slots[j] = to_table_sample(out[(j << level) * w + lane]);
+      for (int32_t j = 0; j < length; ++j) slots[j] = to_table_sample(out[(j << step) * w + lane]);
     }
   }
 }

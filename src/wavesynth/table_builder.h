@@ -29,10 +29,12 @@ void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, f
 void shift_spectrum(const float* spectrum, int32_t shift, float* out);
 
 // A level's band-limited spectrum, bins 0..count, from the spectrum and its
-// shift_spectrum(): slot s at out[s * stride]. Writes only the slots that are not empty,
-// so out's slots must arrive cleared.
+// shift_spectrum(), packed as RealFft packs `frame` points (256, or count times 2 or more):
+// slot s at out[s * stride]. A frame shorter than 256 is the spectrum as the inverse's first
+// passes leave it for the level (RealFft::inverse_decimated with a frame shift). Writes
+// only the slots that are not empty, so out's slots must arrive cleared.
 void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
-                float* out, int32_t stride);
+                int32_t frame, float* out, int32_t stride);
 
 // The harmonics' turn angles of one build, with their sines and cosines, and their tilt.
 struct TurnWork {
@@ -68,16 +70,31 @@ class TableBuilder {
     bool operator==(const ShapedKey&) const = default;
   };
 
+  // What the wave in wave_ was turned and tilted from.
+  struct WaveKey {
+    int32_t base_wave;
+    int32_t shape;
+    int32_t width;
+    bool operator==(const WaveKey&) const = default;
+  };
+
   PhaseNoiseTable noise_;
   std::array<float, RealFft::kSize> scratch_a_;
   std::array<float, RealFft::kSize> scratch_b_;
+  // The turned and tilted wave, before it reads itself.
+  std::array<float, RealFft::kSize> wave_;
   const TableKernels* kernels_;
   // One lane group's spectra, samples and pass work: slot s of lane l at s * width + l.
-  std::array<float, RealFft::kSize * kMostLevelLanes> level_spectra_;
-  std::array<float, RealFft::kSize * kMostLevelLanes> level_samples_;
+  // Each starts 512 bytes further into a 4096-byte page than the one before, and the work
+  // another 512, away from the scratch arrays too: on x86 a load whose address matches a
+  // pending store's in its low 12 bits waits for it, and a pass reads one array while it
+  // writes another at the same slot.
+  std::array<float, RealFft::kSize * kMostLevelLanes + 128> level_spectra_;
+  std::array<float, RealFft::kSize * kMostLevelLanes + 256> level_samples_;
   std::array<float, RealFft::kSize * kMostLevelLanes> level_work_;
   TurnWork turn_work_{};
   std::optional<ShapedKey> shaped_;
+  std::optional<WaveKey> waved_;
   RealFft fft_;
   TransformTwiddles twiddles_;
   // The unscaled spectra of the two base waves, ramp then pulse: the first transform of

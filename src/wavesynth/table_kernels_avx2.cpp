@@ -40,6 +40,32 @@ struct Avx2Slot {
     return {_mm256_cvtps_pd(Single::load_reversed(p).v)};
   }
   static Avx2Slot load_doubles(const double* p) { return {_mm256_loadu_pd(p)}; }
+  // A 4 x 4 transpose of each four columns, which is its own inverse.
+  static void transpose(const float* const* from, int32_t from_step, float* const* to,
+                        int32_t to_step) {
+    for (int32_t s = 0; s < 4; ++s) {
+      const __m128 r0 = _mm_loadu_ps(from[0] + s * from_step);
+      const __m128 r1 = _mm_loadu_ps(from[1] + s * from_step);
+      const __m128 r2 = _mm_loadu_ps(from[2] + s * from_step);
+      const __m128 r3 = _mm_loadu_ps(from[3] + s * from_step);
+      const __m128 low01 = _mm_unpacklo_ps(r0, r1);
+      const __m128 low23 = _mm_unpacklo_ps(r2, r3);
+      const __m128 high01 = _mm_unpackhi_ps(r0, r1);
+      const __m128 high23 = _mm_unpackhi_ps(r2, r3);
+      _mm_storeu_ps(to[0] + s * to_step, _mm_movelh_ps(low01, low23));
+      _mm_storeu_ps(to[1] + s * to_step, _mm_movehl_ps(low23, low01));
+      _mm_storeu_ps(to[2] + s * to_step, _mm_movelh_ps(high01, high23));
+      _mm_storeu_ps(to[3] + s * to_step, _mm_movehl_ps(high23, high01));
+    }
+  }
+  static void interleave(const float* const* rows, float* t) {
+    float* const to[] = {t, t + 4, t + 8, t + 12};
+    transpose(rows, 4, to, 16);
+  }
+  static void deinterleave(const float* t, float* const* rows) {
+    const float* const from[] = {t, t + 4, t + 8, t + 12};
+    transpose(from, 16, rows, 4);
+  }
   static void store(float* p, Avx2Slot a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a.v)); }
   static void store_reversed(float* p, Avx2Slot a) {
     const __m128 v = _mm256_cvtpd_ps(a.v);
@@ -77,7 +103,7 @@ void turn(const float* spectrum, float* out, const double* cosine, const double*
 // at the end, so that the wrap needs no second index.
 void self_lookup(const float* a, float* b, double m) {
   float cycle[257];
-  for (int32_t i = 0; i < 256; ++i) cycle[i] = a[i];
+  for (int32_t i = 0; i < 256; i += 8) _mm256_storeu_ps(cycle + i, _mm256_loadu_ps(a + i));
   cycle[256] = a[0];
   const __m256d slope = _mm256_set1_pd(m);
   const __m256d middle = _mm256_set1_pd(128.0);
@@ -122,14 +148,17 @@ const TableKernels& avx2_table_kernels() {
   static constexpr TableKernels kKernels{
       .sines_and_cosines = table_kernel_loops::sines_and_cosines<maths::Avx2Number>,
       .turn = turn,
-      .inverse_levels = table_kernel_loops::inverse_levels<Avx2Slot>,
+      .shift_spectrum = table_kernel_loops::shift_spectrum<Avx2Slot>,
+      .inverse_frames = table_kernel_loops::inverse_frames<Avx2Slot>,
+      .inverse_level = transform_lanes::inverse_of_level<Avx2Slot>,
       .forward = transform_lanes::forward<Avx2Slot>,
       .inverse = transform_lanes::inverse<Avx2Slot>,
       .self_lookup = self_lookup,
       .store_samples = store_samples,
       .level_lanes = Avx2Slot::kWidth,
-      .level_zero_alone = true,
+      .levels_alone = 3,
   };
+  static_assert(kKernels.levels_alone <= kMostLevelsAlone);
   return kKernels;
 }
 

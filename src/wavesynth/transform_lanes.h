@@ -58,7 +58,7 @@ void forward_pass(const float* in, float* out, const TransformTwiddles& twiddles
 // side by side: slot s of lane l at t[s * W + l]. Block b of X is the 16-point transform of
 // x[c + 16 m], m = 0..15, c the bits of b reversed, so that lanes holding the blocks of
 // c0 .. c0 + W - 1 read W neighbouring samples at each step, and only the stores at the
-// end go one by one.
+// end scatter, each lane's block whole (V::deinterleave).
 template <class V>
 void forward_opening(const float* x, float* X, const TransformTwiddles& twiddles) {
   constexpr int32_t w = V::kWidth;
@@ -120,11 +120,12 @@ void forward_opening(const float* x, float* X, const TransformTwiddles& twiddles
       V::store(t + (8 + k) * w, ei + uk);
       V::store(t + (16 - k) * w, uk - ei);
     }
+    float* rows[w];
     for (int32_t lane = 0; lane < w; ++lane) {
       const int32_t c = c0 + lane;
-      const int32_t block = ((c & 1) << 3) | ((c & 2) << 1) | ((c & 4) >> 1) | ((c & 8) >> 3);
-      for (int32_t s = 0; s < 16; ++s) X[16 * block + s] = t[s * w + lane];
+      rows[lane] = X + 16 * (((c & 1) << 3) | ((c & 2) << 1) | ((c & 4) >> 1) | ((c & 8) >> 3));
     }
+    V::deinterleave(t, rows);
   }
 }
 
@@ -138,8 +139,10 @@ void forward_passes(const float* in, float* out, float* work, const TransformTwi
   forward_pass<V, 256>(work, out, twiddles);
 }
 
+// Flattened: the butterflies' lambda would otherwise stay a call where a group is narrow.
 template <class V, int32_t n>
-void inverse_pass(const float* in, float* out, const TransformTwiddles& twiddles) {
+[[gnu::flatten]] void inverse_pass(const float* in, float* out, const TransformTwiddles& twiddles,
+                                   int32_t size) {
   using S = typename V::Single;
   constexpr int32_t w = V::kWidth;
   constexpr int32_t h = n / 2;
@@ -148,7 +151,7 @@ void inverse_pass(const float* in, float* out, const TransformTwiddles& twiddles
   constexpr int32_t at = TransformTwiddles::offset(n);
   const double* cosine = twiddles.cos + at;
   const double* sine = twiddles.sin + at;
-  for (int32_t block = 0; block < 256; block += n) {
+  for (int32_t block = 0; block < size; block += n) {
     const float* c = in + block;
     const float* r = c + h;
     float* y = out + block;
@@ -175,47 +178,66 @@ void inverse_pass(const float* in, float* out, const TransformTwiddles& twiddles
   }
 }
 
-// Passes 256 .. 32 of inverse(), into out for inverse_closing; X, out and work are distinct
-// arrays of 256 floats, X is only read.
-template <class V>
-void inverse_passes(const float* X, float* out, float* work, const TransformTwiddles& twiddles) {
-  inverse_pass<V, 256>(X, work, twiddles);
-  inverse_pass<V, 128>(work, out, twiddles);
-  inverse_pass<V, 64>(out, work, twiddles);
-  inverse_pass<V, 32>(work, out, twiddles);
+// The pass of size n of an inverse of `size` points when it has one, into out; answers
+// where the next pass reads.
+template <class V, int32_t n>
+const float* inverse_pass_within(const float* in, float* out, const TransformTwiddles& twiddles,
+                                 int32_t size) {
+  if (n > size) return in;
+  inverse_pass<V, n>(in, out, twiddles, size);
+  return out;
 }
 
-// The last three passes of inverse(), sizes 16, 8 and 4, from what inverse_passes left in
-// `in`, into y, with W blocks of 16 side by side: slot s of lane l at t[s * W + l]. Lanes
-// holding the blocks whose bits reversed are c0 .. c0 + W - 1 write W neighbouring samples
-// at each step of the last pass, and only the loads at the start go one by one.
+// Passes size .. 32 of an inverse of 256, 128 or 64 points; answers which of out and work
+// holds their result for inverse_closing. X, out and work are distinct arrays of `size`
+// floats, X is only read.
 template <class V>
-void inverse_closing(const float* in, float* y, const TransformTwiddles& twiddles) {
+const float* inverse_passes(const float* X, float* out, float* work,
+                            const TransformTwiddles& twiddles, int32_t size) {
+  const float* from = X;
+  from = inverse_pass_within<V, 256>(from, work, twiddles, size);
+  from = inverse_pass_within<V, 128>(from, out, twiddles, size);
+  from = inverse_pass_within<V, 64>(from, work, twiddles, size);
+  return inverse_pass_within<V, 32>(from, out, twiddles, size);
+}
+
+// The last three passes of an inverse of `size` points, sizes 16, 8 and 4, from what
+// inverse_passes left in `in`, into y, with W of its size / 16 blocks side by side: slot s of
+// lane l at t[s * W + l]. Lanes holding the blocks whose bits reversed are c0 .. c0 + W - 1
+// write W neighbouring samples at each step of the last pass, and only the loads at the start
+// gather, each lane's block whole (V::interleave).
+template <class V>
+void inverse_closing(const float* in, float* y, const TransformTwiddles& twiddles, int32_t size) {
   constexpr int32_t w = V::kWidth;
-  static_assert(16 % w == 0);
+  const int32_t blocks = size / 16;
+  // Reversing the four bits of c < blocks and dropping those below the block count's.
+  const int32_t drop = blocks == 16 ? 0 : blocks == 8 ? 1 : 2;
   const V two = V::broadcast(2.0);
   float t[16 * w];
   float u[16 * w];
-  for (int32_t c0 = 0; c0 < 16; c0 += w) {
+  for (int32_t c0 = 0; c0 < blocks; c0 += w) {
+    const float* rows[w];
     for (int32_t lane = 0; lane < w; ++lane) {
       const int32_t c = c0 + lane;
-      const int32_t block = ((c & 1) << 3) | ((c & 2) << 1) | ((c & 4) >> 1) | ((c & 8) >> 3);
-      for (int32_t s = 0; s < 16; ++s) t[s * w + lane] = in[16 * block + s];
+      const int32_t block =
+          (((c & 1) << 3) | ((c & 2) << 1) | ((c & 4) >> 1) | ((c & 8) >> 3)) >> drop;
+      rows[lane] = in + 16 * block;
     }
+    V::interleave(rows, t);
     inverse_passes::pass<V, 16, true>(t, u, twiddles.quarter_cosine, 16);
     inverse_passes::pass_8<V, true>(u, t, 16);
-    // Size 4: quarter block jj lands on samples c + 16 r + 64 m, r being jj's two bits
+    // Size 4: quarter block jj lands on samples c + blocks (r + 4 m), r being jj's two bits
     // reversed.
     for (int32_t jj = 0; jj < 4; ++jj) {
       const V q0 = V::load(t + 4 * jj * w);
       const V q1 = V::load(t + (4 * jj + 1) * w);
       const V q2 = V::load(t + (4 * jj + 2) * w);
       const V q3 = V::load(t + (4 * jj + 3) * w);
-      float* p = y + c0 + 16 * (((jj & 1) << 1) | (jj >> 1));
+      float* p = y + c0 + blocks * (((jj & 1) << 1) | (jj >> 1));
       V::store(p, q0 + q2 + two * q1);
-      V::store(p + 128, q0 + q2 - two * q1);
-      V::store(p + 64, q0 - q2 + two * q3);
-      V::store(p + 192, q0 - q2 - two * q3);
+      V::store(p + 8 * blocks, q0 + q2 - two * q1);
+      V::store(p + 4 * blocks, q0 - q2 + two * q3);
+      V::store(p + 12 * blocks, q0 - q2 - two * q3);
     }
   }
 }
@@ -230,8 +252,18 @@ void forward(const float* x, float* X, float* work, const TransformTwiddles& twi
 // The whole of RealFft::inverse: X, y and work (512 floats) distinct, X only read.
 template <class V>
 void inverse(const float* X, float* y, float* work, const TransformTwiddles& twiddles) {
-  inverse_passes<V>(X, work, work + 256, twiddles);
-  inverse_closing<V>(work, y, twiddles);
+  inverse_closing<V>(inverse_passes<V>(X, work, work + 256, twiddles, 256), y, twiddles, 256);
+}
+
+// The unscaled inverse of the 256 >> level points of a level's frame, packed as RealFft packs
+// its points, into y[0 .. 256 >> level): the samples that RealFft::inverse_decimated gives at
+// multiples of 2^level. Level 0, 1 or 2, so that the closing has at least W of its
+// 256 >> (level + 4) blocks. X, y and work (512 floats) distinct, X only read.
+template <class V>
+void inverse_of_level(const float* X, float* y, float* work, const TransformTwiddles& twiddles,
+                      int32_t level) {
+  const int32_t size = 256 >> level;
+  inverse_closing<V>(inverse_passes<V>(X, work, work + 256, twiddles, size), y, twiddles, size);
 }
 
 }  // namespace transform_lanes

@@ -1,7 +1,9 @@
 // The table kernels at every vector level against the plain transform and the engine's maths.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
@@ -100,11 +102,41 @@ TEST_P(TableKernelsTest, TurnGivesThePlainTurnsBits) {
   }
 }
 
-// Random spectra in every lane, of magnitudes from tiny to past the 16-bit range, some of
-// them sparse as band-limited levels are: each lane's samples are the plain decimated
-// inverse's of its own level, bit for bit.
-TEST_P(TableKernelsTest, LevelGroupsGiveEachLevelsOwnInverse) {
+// Random spectra from tiny to past the 16-bit range, shifted by no bin, by every whole
+// number of bins with and without a fraction, and by the whole 15 bins: the plain shift's
+// bits in every slot.
+TEST_P(TableKernelsTest, ShiftGivesThePlainShiftsBits) {
+  if (GetParam() == SimdLevel::kScalar) GTEST_SKIP() << "the plain shift is the scalar kernel";
+  std::mt19937 rng(43);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::array<float, 256> spectrum{};
+  std::array<float, 256> got{};
+  std::array<float, 256> want{};
+  for (int32_t shift = 0; shift <= 32767; shift += shift % 2 == 0 ? 2183 : 1) {
+    const float scale = shift % 3 == 0 ? 1e-20f : shift % 3 == 1 ? 300.0f : 4e4f;
+    for (float& v : spectrum) v = scale * value(rng);
+    const double bins = shift * 15.0 / 32767.0;
+    const auto whole = static_cast<int32_t>(bins);
+    got.fill(99.0f);
+    kernels().shift_spectrum(spectrum.data(), got.data(), whole, static_cast<float>(bins - whole));
+    shift_spectrum(spectrum.data(), shift, want.data());
+    for (size_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+          << "shift " << shift << " slot " << i;
+    }
+  }
+  shift_spectrum(spectrum.data(), 32767, want.data());
+  kernels().shift_spectrum(spectrum.data(), got.data(), 15, 0.0f);
+  EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(got)), 0) << "the whole shift";
+}
+
+// Random spectra of magnitudes from tiny to past the 16-bit range, shifted by whole and
+// partial bins, up to the whole shift, and band-limited as the builder limits them: each
+// level's samples from its frame, alone or in a group from any first level, are the plain
+// decimated inverse's of its band-limited spectrum, bit for bit.
+TEST_P(TableKernelsTest, LevelFramesGiveEachLevelsOwnInverse) {
   RealFft fft;
+  const TransformTwiddles twiddles(fft.cosine.data());
   const int32_t w = kernels().level_lanes;
   std::mt19937 rng(41);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -112,35 +144,44 @@ TEST_P(TableKernelsTest, LevelGroupsGiveEachLevelsOwnInverse) {
   std::array<float, 256 * kMostLevelLanes> out{};
   std::array<float, 256 * kMostLevelLanes> work{};
   std::array<float, 256> spectrum{};
+  std::array<float, 256> shifted{};
+  std::array<float, 256> limited{};
   std::array<float, 256> want{};
+  const auto expect_level = [&](int32_t shift, int32_t level, auto got_sample) {
+    limited.fill(0.0f);
+    band_limit(spectrum.data(), shifted.data(), shift, 128 >> level, 256, limited.data(), 1);
+    fft.inverse_decimated(limited.data(), want.data(), level);
+    for (int32_t j = 0; j < 256 >> level; ++j) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(got_sample(j)),
+                std::bit_cast<uint32_t>(want[static_cast<size_t>(j << level)]))
+          << "shift " << shift << " level " << level << " sample " << j;
+    }
+  };
   for (int32_t trial = 0; trial < 24; ++trial) {
     const float scale = trial % 3 == 0 ? 1e-20f : trial % 3 == 1 ? 300.0f : 4e4f;
-    for (int32_t s = 0; s < 256; ++s) {
-      const bool empty = trial % 2 == 1 && s % 128 > 128 >> (trial % 8);
-      for (int32_t lane = 0; lane < w; ++lane) {
-        in[static_cast<size_t>(s * w + lane)] = empty ? 0.0f : scale * value(rng);
+    for (float& v : spectrum) v = scale * value(rng);
+    const int32_t shift = trial == 0 ? 0 : trial == 1 ? 32767 : (trial * 4409) % 32768;
+    shift_spectrum(spectrum.data(), shift, shifted.data());
+    for (int32_t level = 0; level < kMostLevelsAlone; ++level) {
+      in.fill(0.0f);
+      band_limit(spectrum.data(), shifted.data(), shift, 128 >> level, 256 >> level, in.data(), 1);
+      kernels().inverse_level(in.data(), out.data(), work.data(), twiddles, level);
+      expect_level(shift, level, [&](int32_t j) { return out[static_cast<size_t>(j)]; });
+    }
+    for (int32_t first = 0; first < kTableLevels; ++first) {
+      const int32_t frame_shift = std::min(first, 6);
+      const int32_t lanes = std::min(w, kTableLevels - first);
+      in.fill(0.0f);
+      for (int32_t lane = 0; lane < lanes; ++lane) {
+        band_limit(spectrum.data(), shifted.data(), shift, 128 >> (first + lane),
+                   256 >> frame_shift, in.data() + lane, w);
       }
-    }
-    // Groups from level 0, and from level 1 as when level 0 runs alone.
-    std::vector<int32_t> firsts;
-    for (int32_t start : {0, 1}) {
-      for (int32_t first = start; first < kTableLevels; first += w) firsts.push_back(first);
-    }
-    for (int32_t first : firsts) {
-      kernels().inverse_levels(in.data(), out.data(), work.data(), fft.cosine.data(),
+      kernels().inverse_frames(in.data(), out.data(), work.data(), fft.cosine.data(),
                                fft.bit_reverse.data(), first);
-      for (int32_t lane = 0; lane < w && first + lane < kTableLevels; ++lane) {
-        const int32_t level = first + lane;
-        for (int32_t s = 0; s < 256; ++s) {
-          spectrum[static_cast<size_t>(s)] = in[static_cast<size_t>(s * w + lane)];
-        }
-        fft.inverse_decimated(spectrum.data(), want.data(), level);
-        for (int32_t j = 0; j < 256 >> level; ++j) {
-          const float got = out[static_cast<size_t>((j << level) * w + lane)];
-          ASSERT_EQ(std::bit_cast<uint32_t>(got),
-                    std::bit_cast<uint32_t>(want[static_cast<size_t>(j << level)]))
-              << "trial " << trial << " level " << level << " sample " << j;
-        }
+      for (int32_t lane = 0; lane < lanes; ++lane) {
+        const int32_t step = first + lane - frame_shift;
+        expect_level(shift, first + lane,
+                     [&](int32_t j) { return out[static_cast<size_t>((j << step) * w + lane)]; });
       }
     }
   }
