@@ -177,6 +177,7 @@ def main():
     # both tan x and cot x follow by one quotient.
     pi_short = round_to_bits(mp.pi, 12)
     scalars += [
+        ("kPi", to_double(mp.pi), "pi, nearest double"),
         ("kPiShort", pi_short, "pi in 12 bits: exact times a number of 13 bits"),
         ("kPiShortRest", to_double(mp.pi - pi_short), "pi - kPiShort"),
         ("kThreePiShort", 3 * pi_short, "3 kPiShort, in 14 bits"),

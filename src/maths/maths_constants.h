@@ -16,6 +16,7 @@ inline constexpr double kHalfPi1 = 0x1.921fb54400000p+0;  // pi/2 in 33 bits, ex
 inline constexpr double kHalfPi2 = 0x1.0b4611a600000p-34;  // the next 33 bits of pi/2
 inline constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;  // the rest of pi/2
 inline constexpr double kSqrtHalf = 0x1.6a09e667f3bcdp-1;  // sqrt(1/2): log mantissas start here
+inline constexpr double kPi = 0x1.921fb54442d18p+1;  // pi, nearest double
 inline constexpr double kPiShort = 0x1.9220000000000p+1;  // pi in 12 bits: exact times a number of 13 bits
 inline constexpr double kPiShortRest = -0x1.2aeef4b9ee59ep-17;  // pi - kPiShort
 inline constexpr double kThreePiShort = 0x1.2d98000000000p+3;  // 3 kPiShort, in 14 bits

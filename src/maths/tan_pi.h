@@ -43,7 +43,10 @@ template <typename V>
   const V x_lo = u_lo * constants::kPiShort + u * constants::kPiShortRest;
   const V z_hi = x_hi * x_hi;
   const V z_lo = x_lo * ((x_hi + x_hi) + x_lo);
-  const V z = z_hi + z_lo;
+  // The polynomial's argument needs no such care: its term is under an eightieth of the
+  // value, and taking it from pi u rounded spares the wait for the pairs.
+  const V pi_u = u * constants::kPi;
+  const V z = pi_u * pi_u;
   const V three_x_hi = u_hi * constants::kThreePiShort;
   const V three_x_lo = 3.0 * x_lo;
   // 3 x cot x = 3 - z - z^2 W(z) as a pair whose head keeps 27 bits: the leading part
