@@ -329,6 +329,7 @@ struct SpecialCase {
 TEST(SpecialValues, AnswerAsTheHeaderSays) {
   const SpecialCase cases[] = {
       {"exp(0)", maths::exp(0.0), 1.0},
+      {"exp(-0)", maths::exp(-0.0), 1.0},
       {"exp(800)", maths::exp(800.0), kInf},
       {"exp(inf)", maths::exp(kInf), kInf},
       {"exp(-800)", maths::exp(-800.0), 0.0},
