@@ -1,8 +1,8 @@
 // The handful of named operations the maths templates need, written for plain doubles.
 //
-// The templates in maths::generic (exponential.h, trigonometric.h) compute with any
-// arithmetic type V that offers what a double offers here, lane by lane, with the same
-// IEEE double results in every lane:
+// The templates in maths::generic (exponential.h, trigonometric.h, tan_pi.h) compute
+// with any arithmetic type V that offers what a double offers here, lane by lane, with
+// the same IEEE double results in every lane:
 //
 // - V is implicitly constructible from a double (every lane takes the value) and has
 //   non-template operators +, -, * and / and unary -, each one correctly rounded IEEE
@@ -27,8 +27,9 @@
 //   in any. The templates branch on them only to skip work whose answer a select would
 //   leave unchanged, so that no lane's bits depend on its neighbours.
 //
-// Outside those inputs the answers of the first five may be anything, as long as
-// nothing traps or is undefined: the templates only go there on the way to an answer
+// Outside those inputs the answers of round_to_integral, scale_by_power_of_two,
+// split_exponent, add_to_bit_pattern and lookup may be anything, as long as nothing
+// traps or is undefined: the templates only go there on the way to an answer
 // that a select replaces (NaN, infinities, out-of-range arguments).
 //
 // These are found by argument-dependent lookup, so a lane type's versions live in the

@@ -49,9 +49,9 @@ template <typename V>
   const V z = pi_u * pi_u;
   const V three_x_hi = u_hi * constants::kThreePiShort;
   const V three_x_lo = 3.0 * x_lo;
-  // 3 x cot x = 3 - z - z^2 W(z) as a pair whose head keeps 27 bits: the leading part
-  // 3 - z is exact that way, and only the rest, under an eightieth of the value, is
-  // rounded.
+  // 3 x cot x = 3 - z - z^2 W(z) as a pair whose head keeps 27 bits: 3 minus the head is
+  // exact, and so, to far below the last bit, is the leading part 3 - z beside it; only
+  // the rest, under an eightieth of the value, is rounded.
   const V c_hi = keep_leading_bits<27>(3.0 - z_hi);
   const V c_lo = ((3.0 - c_hi) - z_hi) - (z_lo + z * z * polynomial(constants::kCotTail, z));
   // tan x = 3x / (3 x cot x) below a quarter turn, cot x = (3 x cot x) / 3x above it.
@@ -72,7 +72,7 @@ template <typename V>
   }
   // The quotient of the two pairs: one division gives the reciprocal of the denominator,
   // the quotient it gives is cut to 26 bits, so that its product with the denominator's
-  // 27-bit head is exact, and what that leaves is divided by the reciprocal too.
+  // 27-bit head is exact, and what that leaves is scaled by the reciprocal too.
   const V reciprocal = 1.0 / (den_hi + den_lo);
   const V quotient = keep_leading_bits<26>(num_hi * reciprocal);
   const V residual = ((num_hi - quotient * den_hi) - quotient * den_lo) + num_lo;

@@ -2,8 +2,8 @@
 //
 // The lane type implements the named operations independently of double_helpers.h
 // (nearbyint, ldexp, frexp, trunc, integer arithmetic on the bit pattern), so the test
-// also holds those helpers to their stated meaning, and pairs every input with a different neighbour to show that no lane leaks
-// into the other.
+// also holds those helpers to their stated meaning, and pairs every input with a different
+// neighbour to show that no lane leaks into the other.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -80,7 +80,9 @@ void split_exponent(Lanes x, Lanes& m, Lanes& e) {
 template <int S>
 double add_one(double x, double k) {
   constexpr double kLimit = 0x1p51;
-  if (!(std::fabs(k) < kLimit) || std::trunc(k) != k) return std::numeric_limits<double>::quiet_NaN();
+  if (!(std::fabs(k) < kLimit) || std::trunc(k) != k) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   uint64_t bits = 0;
   std::memcpy(&bits, &x, sizeof bits);
   bits += static_cast<uint64_t>(static_cast<int64_t>(k)) << S;
