@@ -2,7 +2,8 @@
 //
 // Each pair runs over the same 1024 inputs from the range the engine uses. "ours" calls
 // the compiled double functions as the engine does; "inline" instantiates the template
-// in the loop, which is how a lane version of it is used.
+// in the loop, which is how a lane version of it is used. "lanes" runs the voice's lane
+// kernels of each level over the 64 values of a chunk's filter coefficients.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -11,8 +12,10 @@
 
 #include "maths/exponential.h"
 #include "maths/maths.h"
+#include "maths/simd_level.h"
 #include "maths/tan_pi.h"
 #include "maths/trigonometric.h"
+#include "voice/lane_kernels.h"
 
 namespace {
 
@@ -70,6 +73,43 @@ void add_binary(const char* name, F f) {
   })->ComputeStatistics("min", fastest);
 }
 
+// 16 voices' four sub-blocks in a row each, as the filter lists them: each voice at
+// its own point of the range, its sub-blocks a little apart.
+std::vector<double> chunk_inputs(double lo, double hi, bool logarithmic) {
+  constexpr int kVoices = 16;
+  constexpr int kSubBlocks = 4;
+  std::vector<double> values;
+  for (int v = 0; v < kVoices; ++v) {
+    const double at = (v + 0.5) / kVoices;
+    const double start = logarithmic ? lo * std::pow(hi / lo, at) : lo + (hi - lo) * at;
+    for (int s = 0; s < kSubBlocks; ++s) values.push_back(start * (1.0 + 0.002 * s));
+  }
+  return values;
+}
+
+void lanes(benchmark::State& state, MathsLaneJob LaneKernels::*job, const std::vector<double>& x) {
+  const auto level = static_cast<SimdLevel>(state.range(0));
+  if (!simd_level_available(level)) {
+    state.SkipWithError("level not available");
+    return;
+  }
+  const MathsLaneJob kernel = lane_kernels(level).*job;
+  std::vector<double> out(x.size());
+  for (auto _ : state) {
+    kernel(x.data(), out.data(), static_cast<int32_t>(x.size()));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(x.size()));
+}
+
+void add_lanes(const char* name, MathsLaneJob LaneKernels::*job, std::vector<double> x) {
+  benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { lanes(state, job, x); })
+      ->ArgName("level")
+      ->DenseRange(0, 2)
+      ->ComputeStatistics("min", fastest);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +149,10 @@ int main(int argc, char** argv) {
       "tan_pi/ours", [](double f) { return maths::tan_pi(f); }, 0.0001, 0.45);
   add_unary(
       "tan_pi/inline", [](double f) { return maths::generic::tan_pi(f); }, 0.0001, 0.45);
+  // The filter's envelope depths (env_amount -4 .. 4 times the envelope) and cutoffs,
+  // four sub-blocks per voice.
+  add_lanes("exp/lanes", &LaneKernels::exp, chunk_inputs(-3.9, 3.9, false));
+  add_lanes("tan_pi/lanes", &LaneKernels::tan_pi, chunk_inputs(0.0001, 0.45, true));
   add_binary("pow/libm", [](double x, double y) { return std::pow(x, y); });
   add_binary("pow/ours", [](double x, double y) { return maths::pow(x, y); });
   add_binary("pow/inline", [](double x, double y) { return maths::generic::pow(x, y); });

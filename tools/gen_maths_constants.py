@@ -5,24 +5,30 @@ Every number is worked out with mpmath at 256 bits and rounded once to the neare
 double; they are printed as hexadecimal floating-point literals, so the compiler reads
 back exactly these bits.
 
-- Split constants: ln 2 and pi/2 cut into parts with short leading parts, so that a
-  product of a part with a small integer is exact.
+- Split constants: ln 2, ln 2 / 64, pi/2 and pi cut into parts with short leading parts,
+  so that a product of a part with a small integer, or with a number of few bits, is
+  exact.
 - Tail polynomials, coefficients lowest degree first, each a Chebyshev fit on an
   interval a little wider than the reduced arguments reach:
     exp:  (e^r - 1 - r) / r^2                          in r,       |r| <= 0.35
     sin:  (sin r - r) / r^3                            in z = r^2,  z <= 0.62
     cos:  (cos r - 1 + r^2/2) / r^4                    in z = r^2,  z <= 0.62
     log:  (2 atanh s - 2 s) / s^3                      in z = s^2,  z <= 0.0295
-    cot:  ((1 - x cot x) / x^2 - 1/3) / x^2            in z = x^2,  z <= 0.62
+    cot:  (3 - z - 3 x cot x) / z^2                    in z = x^2,  z <= 0.62
+    exp by 64ths: (e^r - 1 - r) / r^2                  in r,       |r| <= ln 2 / 128
   Each tail carries only a small share of its function's value, so its own error is
   scaled down by that share. Each fit is checked on a fine grid, before and after its
   coefficients are rounded, against bounds relative to the tail's value; the script
   stops if one misses them.
+- The table of 2^(j/64), j = 0..63, for the exponential: each entry as a double whose bit
+  pattern is the nearest double's less j 2^46 (so that adding k 2^46 for k = 64 m + j
+  gives 2^m 2^(j/64)), and the rest of the entry relative to that nearest double.
 
 Usage: gen_maths_constants.py [output path]   (default: src/maths/maths_constants.h)
 Needs mpmath (Debian package python3-mpmath).
 """
 import os
+import struct
 import sys
 
 try:
@@ -32,10 +38,22 @@ except ImportError:
 
 mp.mp.prec = 256
 GRID = 4000
+EXP_TABLE_BITS = 6
+EXP_TABLE_SIZE = 1 << EXP_TABLE_BITS
+# A hair beyond ln 2 / 128, as the rounded k and the split of ln 2 / 64 may leave it.
+EXP_REDUCED_BOUND = mp.log(2) / (2 * EXP_TABLE_SIZE) * mp.mpf("1.001")
 
 
 def to_double(x):
     return float(mp.mpf(x))
+
+
+def to_bits(x):
+    return struct.unpack("<Q", struct.pack("<d", x))[0]
+
+
+def from_bits(b):
+    return struct.unpack("<d", struct.pack("<Q", b % (1 << 64)))[0]
 
 
 def round_to_bits(x, bits):
@@ -66,9 +84,9 @@ def cos_tail(z):
 
 def cot_tail(z):
     if z < mp.mpf(10) ** -20:
-        return mp.mpf(1) / 45 + 2 * z / 945
+        return mp.mpf(1) / 15 + 2 * z / 315
     x = mp.sqrt(z)
-    return ((1 - x * mp.cot(x)) / z - mp.mpf(1) / 3) / z
+    return (3 - z - 3 * x * mp.cot(x)) / (z * z)
 
 
 def log_tail(z):
@@ -95,16 +113,18 @@ def relative_error_log2(f, coefficients, lo, hi):
     return float(mp.log(worst, 2)) if worst > 0 else -1000.0
 
 
-def fit(name, f, lo, hi, terms, share_log2=0):
+def fit(name, f, lo, hi, terms, share_log2=0, fit_bound_log2=FIT_BOUND_LOG2):
     """Chebyshev fit with `terms` coefficients, rounded to doubles and checked.
 
     share_log2 bounds the tail's share of the function's value where that share is far
-    below one: the bounds then hold for the tail's error scaled by its share."""
+    below one: the bounds then hold for the tail's error scaled by its share.
+    fit_bound_log2 loosens the fit's own bound where a shorter polynomial is worth a
+    few hundredths of a last bit."""
     exact = list(reversed(mp.chebyfit(f, [lo, hi], terms)))  # lowest degree first
     coefficients = [to_double(c) for c in exact]
     fit_log2 = relative_error_log2(f, exact, lo, hi)
     rounded_log2 = relative_error_log2(f, [mp.mpf(c) for c in coefficients], lo, hi)
-    fit_bound = FIT_BOUND_LOG2 - share_log2
+    fit_bound = fit_bound_log2 - share_log2
     rounded_bound = ROUNDED_BOUND_LOG2 - share_log2
     if fit_log2 > fit_bound or rounded_log2 > rounded_bound:
         sys.exit(f"{name}: relative fit error 2^{fit_log2:.1f}, rounded 2^{rounded_log2:.1f}; "
@@ -151,26 +171,54 @@ def main():
          fit("log", log_tail, 0, 0.0295, 8)),
     ]
 
-    # tan(pi f): pi and 3 pi in 27-bit parts, exact times the 26-bit halves of f, and
-    # their rests; and the tail of x cot x = 1 - z/3 - z^2 T(z), from which both tan x and
-    # cot x follow by one quotient.
-    pi_1 = round_to_bits(mp.pi, 27)
-    three_pi_1 = round_to_bits(3 * mp.pi, 27)
+    # tan(pi f): pi in 12 bits, so that its product with the 13 leading bits of a turn
+    # has 25 bits and that product's square is exact; 3 times it in 14 bits, whose
+    # product with those 13 bits has 27; and 3 x cot x = 3 - z - z^2 W(z), from which
+    # both tan x and cot x follow by one quotient.
+    pi_short = round_to_bits(mp.pi, 12)
     scalars += [
-        ("kPi1", pi_1, "pi in 27 bits, exact times a number of 26 bits"),
-        ("kPi2", to_double(mp.pi - pi_1), "pi - kPi1"),
-        ("kThreePi1", three_pi_1, "3 pi in 27 bits, exact times a number of 26 bits"),
-        ("kThreePi2", to_double(3 * mp.pi - three_pi_1), "3 pi - kThreePi1"),
+        ("kPi", to_double(mp.pi), "pi, nearest double"),
+        ("kPiShort", pi_short, "pi in 12 bits: exact times a number of 13 bits"),
+        ("kPiShortRest", to_double(mp.pi - pi_short), "pi - kPiShort"),
+        ("kThreePiShort", 3 * pi_short, "3 kPiShort, in 14 bits"),
     ]
-    # 3 z^2 T(z) is under 1/80 of 3 x cot x.
+    # z^2 W(z) is under 1/80 of 3 x cot x.
     tables += [
-        ("kCotTail", "((1 - x cot x) / x^2 - 1/3) / x^2 in z = x^2, z <= 0.62",
+        ("kCotTail", "(3 - z - 3 x cot x) / z^2 in z = x^2, z <= 0.62",
          fit("cot", cot_tail, 0, 0.62, 9, share_log2=-6)),
+    ]
+
+    # exp by 64ths of ln 2: k ln 2 / 64 in 36 bits is exact times |k| < 2^17, which covers
+    # every k of |x| < 710; the reduced argument r lies within ln 2 / 128.
+    ln2_64 = ln2 / EXP_TABLE_SIZE
+    ln2_64_hi = round_to_bits(ln2_64, 36)
+    scalars += [
+        ("kSixtyFourOverLn2", to_double(EXP_TABLE_SIZE / ln2), "64 / ln 2"),
+        ("kLn2By64Hi", ln2_64_hi, "ln 2 / 64 in 36 bits, exact times |k| < 2^17"),
+        ("kLn2By64Lo", to_double(ln2_64 - ln2_64_hi), "ln 2 / 64 - kLn2By64Hi"),
+    ]
+    # The tail's share of e^r is under r^2/2 < 2^-16. Four coefficients leave at most
+    # 2^-57 of the result (a sixteenth of its last bit), one fewer multiply-add than five.
+    tables += [
+        ("kExpTailBy64ths", "(e^r - 1 - r) / r^2 in r, |r| <= ln 2 / 128",
+         fit("exp by 64ths", exp_tail, -EXP_REDUCED_BOUND, EXP_REDUCED_BOUND, 4,
+             share_log2=-16, fit_bound_log2=-57)),
+    ]
+    steps = []
+    rests = []
+    for j in range(EXP_TABLE_SIZE):
+        power = mp.mpf(2) ** (mp.mpf(j) / EXP_TABLE_SIZE)
+        nearest = to_double(power)
+        steps.append(from_bits(to_bits(nearest) - (j << (52 - EXP_TABLE_BITS))))
+        rests.append(to_double((power - nearest) / nearest))
+    lookups = [
+        ("kExpTableScale", "2^(j/64) rounded, its bit pattern less j 2^46", steps),
+        ("kExpTableRest", "(2^(j/64) - its nearest double) / that double", rests),
     ]
 
     lines = [
         "// Generated by tools/gen_maths_constants.py; do not edit by hand.",
-        "// Split constants and tail polynomials of the engine's exp, exp2, pow, sin, cos, tan and tan_pi.",
+        "// Split constants, tail polynomials and tables of the engine's exp, exp2, pow, sin, cos, tan and tan_pi.",
         "#pragma once",
         "",
         "// The layout is the generator's.",
@@ -187,6 +235,13 @@ def main():
         lines.append(f"inline constexpr double {name}[] = {{")
         for c in coefficients:
             lines.append(f"    {literal(c)},")
+        lines.append("};")
+    for name, what, values in lookups:
+        lines.append("")
+        lines.append(f"// {what}, for j = 0..{len(values) - 1}")
+        lines.append(f"alignas(64) inline constexpr double {name}[] = {{")
+        for v in values:
+            lines.append(f"    {literal(v)},")
         lines.append("};")
     lines += ["", "}  // namespace maths::constants", "// clang-format on", ""]
 

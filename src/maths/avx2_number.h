@@ -7,6 +7,8 @@
 
 #if defined(__AVX2__) && defined(__x86_64__)
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
 
@@ -60,10 +62,39 @@ inline Avx2Number round_to_integral(Avx2Number x) {
   return (x + shift) - shift;
 }
 
+inline bool every_lane(Avx2Mask m) { return _mm256_movemask_pd(m.bits) == 15; }
+inline bool any_lane(Avx2Mask m) { return _mm256_movemask_pd(m.bits) != 0; }
+
+template <int S>
+inline Avx2Number add_to_bit_pattern(Avx2Number x, Avx2Number k) {
+  const __m256i step =
+      _mm256_slli_epi64(_mm256_castpd_si256((k + Avx2Number(kRoundingShift)).v), S);
+  return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(x.v), step));
+}
+
 inline Avx2Number scale_by_power_of_two(Avx2Number x, Avx2Number k) {
-  const __m256i exponent_step =
-      _mm256_slli_epi64(_mm256_castpd_si256((k + Avx2Number(kRoundingShift)).v), 52);
-  return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(x.v), exponent_step));
+  return add_to_bit_pattern<52>(x, k);
+}
+
+// Four loads rather than a gather instruction, which is slower on some processors. The
+// conversion answers 0x80000000 for what fits no 32-bit integer, which the mask turns
+// into an index inside the table too.
+template <std::size_t N>
+inline Avx2Number lookup(const double (&table)[N], Avx2Number k) {
+  static_assert(std::has_single_bit(N), "the index wraps by its low bits");
+  const __m128i index =
+      _mm_and_si128(_mm256_cvttpd_epi32(k.v), _mm_set1_epi32(static_cast<int>(N - 1)));
+  const __m128d low = _mm_loadh_pd(_mm_load_sd(table + _mm_cvtsi128_si32(index)),
+                                   table + _mm_extract_epi32(index, 1));
+  const __m128d high = _mm_loadh_pd(_mm_load_sd(table + _mm_extract_epi32(index, 2)),
+                                    table + _mm_extract_epi32(index, 3));
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+}
+
+template <int B>
+inline Avx2Number keep_leading_bits(Avx2Number x) {
+  const __m256i mask = _mm256_set1_epi64x(static_cast<int64_t>(kLeadingBitsMask<B>));
+  return _mm256_and_pd(x.v, _mm256_castsi256_pd(mask));
 }
 
 #if defined(__FMA__)

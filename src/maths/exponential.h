@@ -1,9 +1,9 @@
 // e^x, 2^x and x^y in plain double arithmetic, for any arithmetic type (double_helpers.h).
 //
 // Each result lies within one unit in the last place of the true value over the inputs
-// stated. The main path has no branch: the range is reduced with round_to_integral, the
-// result's exponent is built with scale_by_power_of_two, and out-of-range inputs are
-// sorted out with select at the end.
+// stated. The range is reduced with round_to_integral, the result's exponent is built
+// in its bit pattern, and out-of-range inputs are sorted out with select at the end;
+// e^x skips that last step when no lane needs it.
 #pragma once
 
 #include <limits>
@@ -57,9 +57,30 @@ inline V exp_of_sum(V hi, V lo) {
 
 // e^x: within one unit in the last place for |x| <= 707; above 709 infinity, below
 // -707 zero (true results below 2^-1020 are flushed), NaN for NaN.
+//
+// x = (64 m + j) ln 2 / 64 + r with |r| <= ln 2 / 128, and e^x = 2^m 2^(j/64) e^r: a
+// table holds 2^(j/64) as its nearest double s and the rest t relative to it, and
+// e^x = 2^m (s + s (t + e^r - 1)), whose second part is under a hundredth of the first,
+// so that only the last addition rounds at full weight (below e^-700 the second part is
+// subnormal and may cost another eighth of a last bit). No division, no pairs; the
+// filter asks for one at every sub-block of every voice.
 template <typename V>
 inline V exp(V x) {
-  return exp_of_sum(x, V(0.0));
+  const V k = round_to_integral(x * constants::kSixtyFourOverLn2);
+  // k kLn2By64Hi is exact, and so is its difference from x, which is close by; the
+  // second product's rounding is far below r's last bit.
+  const V r = (x - k * constants::kLn2By64Hi) - k * constants::kLn2By64Lo;
+  const V r2 = r * r;
+  const V rest =
+      lookup(constants::kExpTableRest, k) + (r + r2 * polynomial(constants::kExpTailBy64ths, r));
+  // The entry's bit pattern lacks j 2^46, and k 2^46 = m 2^52 + j 2^46 puts it back
+  // along with the power 2^m.
+  const V scale = add_to_bit_pattern<46>(lookup(constants::kExpTableScale, k), k);
+  const V result = scale + scale * rest;
+  // Within the range the table and the exponent field need no help; beyond it, and
+  // for NaN, the limits replace the answer.
+  if (every_lane(x * x < kExpMin * kExpMin)) return result;
+  return exp_limits(x, result, kExpMax, kExpMin);
 }
 
 // 2^x: within one unit in the last place for x in [-1020, 1023]; above that infinity,

@@ -3,6 +3,8 @@
 
 #if defined(__SSE2__)
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
 
@@ -57,10 +59,35 @@ inline Sse2Number round_to_integral(Sse2Number x) {
   return (x + shift) - shift;
 }
 
+inline bool every_lane(Sse2Mask m) { return _mm_movemask_pd(m.bits) == 3; }
+inline bool any_lane(Sse2Mask m) { return _mm_movemask_pd(m.bits) != 0; }
+
+template <int S>
+inline Sse2Number add_to_bit_pattern(Sse2Number x, Sse2Number k) {
+  const __m128i step = _mm_slli_epi64(_mm_castpd_si128((k + Sse2Number(kRoundingShift)).v), S);
+  return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(x.v), step));
+}
+
 inline Sse2Number scale_by_power_of_two(Sse2Number x, Sse2Number k) {
-  const __m128i exponent_step =
-      _mm_slli_epi64(_mm_castpd_si128((k + Sse2Number(kRoundingShift)).v), 52);
-  return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(x.v), exponent_step));
+  return add_to_bit_pattern<52>(x, k);
+}
+
+// The conversion answers 0x80000000 for what fits no 32-bit integer, which the mask
+// turns into an index inside the table too.
+template <std::size_t N>
+inline Sse2Number lookup(const double (&table)[N], Sse2Number k) {
+  static_assert(std::has_single_bit(N), "the index wraps by its low bits");
+  constexpr int kMask = static_cast<int>(N - 1);
+  const __m128i index = _mm_cvttpd_epi32(k.v);
+  const int first = _mm_cvtsi128_si32(index) & kMask;
+  const int second = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)) & kMask;
+  return _mm_loadh_pd(_mm_load_sd(table + first), table + second);
+}
+
+template <int B>
+inline Sse2Number keep_leading_bits(Sse2Number x) {
+  const __m128i mask = _mm_set1_epi64x(static_cast<int64_t>(kLeadingBitsMask<B>));
+  return _mm_and_pd(x.v, _mm_castsi128_pd(mask));
 }
 
 }  // namespace maths

@@ -3,7 +3,8 @@
 // The filter's pre-warp needs tan(pi f) for cutoffs f in cycles per sample. Taking f
 // itself spares the rounding of pi f and the reduction by pi/2 that tan(x) needs: above a
 // quarter turn tan(pi f) = cot(pi (1/2 - f)), and 1/2 - f is exact there. Both tan x and
-// cot x of the folded angle follow from one quotient of 3x and 3 x cot x.
+// cot x of the folded angle follow from one quotient of 3x and 3 x cot x. Every exact
+// product comes from numbers cut to few bits, so that no product needs splitting.
 //
 // The result lies within one unit in the last place of the true value for f from 2^-900
 // up to, not including, 1/2; the filter asks for 0.0001 .. 0.45. NaN gives NaN. Other
@@ -26,38 +27,55 @@ namespace generic {
 // Always inlined, so that a caller running several at once can interleave them.
 template <typename V>
 [[gnu::always_inline]] inline V tan_pi(V f) {
+  // The filter's lanes hold one voice's sub-blocks side by side, so that mostly all
+  // lanes or none fold; only a mixed register picks lane by lane.
   const auto folded = f > 0.25;
-  const V u = select(folded, 0.5 - f, f);  // in [0, 1/4], exact
-  // u cut into two halves of 26 bits (Veltkamp), whose products with the 27-bit leading
-  // parts of pi and 3 pi are exact: x = pi u and 3x as pairs.
-  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-  const V scaled = kSplitter * u;
-  const V u_hi = scaled - (scaled - u);
+  const bool all_folded = every_lane(folded);
+  const bool some_folded = any_lane(folded);
+  const V quarter_rest = 0.5 - f;  // exact above a quarter turn
+  const V u = all_folded ? quarter_rest : some_folded ? select(folded, quarter_rest, f) : f;
+  // x = pi u: the 13 leading bits of u times pi in 12 bits give a head of 25 bits, so
+  // that its square is exact too, and the rest of x is under 2^-11 of it. 3x in the same
+  // way, its head in 27 bits.
+  const V u_hi = keep_leading_bits<13>(u);
   const V u_lo = u - u_hi;
-  const Pair<V> x =
-      fast_two_sum(u_hi * constants::kPi1, u_lo * constants::kPi1 + u * constants::kPi2);
-  const Pair<V> three_x = fast_two_sum(u_hi * constants::kThreePi1,
-                                       u_lo * constants::kThreePi1 + u * constants::kThreePi2);
-  // 3 x cot x = 3 - z - 3 z^2 T(z) with z = x^2: the leading part 3 - z is exact as a
-  // pair, so only the rest, under an eightieth of the value, is rounded.
-  const Pair<V> square = two_product(x.hi, x.hi);
-  const V z = square.hi;
-  const V z_lo = square.lo + 2.0 * (x.hi * x.lo);
-  const Pair<V> lead = fast_two_sum(V(3.0), -z);
-  const V rest = lead.lo - (z_lo + 3.0 * (z * z) * polynomial(constants::kCotTail, z));
-  const Pair<V> c = fast_two_sum(lead.hi, rest);
-  // tan x = 3x / (3 x cot x) below a quarter turn, cot x = (3 x cot x) / 3x above it, as
-  // the quotient of two pairs: one division gives the reciprocal of the denominator, and
-  // the quotient it gives is corrected by its residual, which comes back exactly from a
-  // product.
-  const V num_hi = select(folded, c.hi, three_x.hi);
-  const V num_lo = select(folded, c.lo, three_x.lo);
-  const V den_hi = select(folded, three_x.hi, c.hi);
-  const V den_lo = select(folded, three_x.lo, c.lo);
-  const V reciprocal = 1.0 / den_hi;
-  const V quotient = num_hi * reciprocal;
-  const Pair<V> back = two_product(quotient, den_hi);
-  const V residual = ((num_hi - back.hi) - back.lo) + (num_lo - quotient * den_lo);
+  const V x_hi = u_hi * constants::kPiShort;
+  const V x_lo = u_lo * constants::kPiShort + u * constants::kPiShortRest;
+  const V z_hi = x_hi * x_hi;
+  const V z_lo = x_lo * ((x_hi + x_hi) + x_lo);
+  // The polynomial's argument needs no such care: its term is under an eightieth of the
+  // value, and taking it from pi u rounded spares the wait for the pairs.
+  const V pi_u = u * constants::kPi;
+  const V z = pi_u * pi_u;
+  const V three_x_hi = u_hi * constants::kThreePiShort;
+  const V three_x_lo = 3.0 * x_lo;
+  // 3 x cot x = 3 - z - z^2 W(z) as a pair whose head keeps 27 bits: 3 minus the head is
+  // exact, and so, to far below the last bit, is the leading part 3 - z beside it; only
+  // the rest, under an eightieth of the value, is rounded.
+  const V c_hi = keep_leading_bits<27>(3.0 - z_hi);
+  const V c_lo = ((3.0 - c_hi) - z_hi) - (z_lo + z * z * polynomial(constants::kCotTail, z));
+  // tan x = 3x / (3 x cot x) below a quarter turn, cot x = (3 x cot x) / 3x above it.
+  V num_hi = three_x_hi;
+  V num_lo = three_x_lo;
+  V den_hi = c_hi;
+  V den_lo = c_lo;
+  if (all_folded) {
+    num_hi = c_hi;
+    num_lo = c_lo;
+    den_hi = three_x_hi;
+    den_lo = three_x_lo;
+  } else if (some_folded) {
+    num_hi = select(folded, c_hi, three_x_hi);
+    num_lo = select(folded, c_lo, three_x_lo);
+    den_hi = select(folded, three_x_hi, c_hi);
+    den_lo = select(folded, three_x_lo, c_lo);
+  }
+  // The quotient of the two pairs: one division gives the reciprocal of the denominator,
+  // the quotient it gives is cut to 26 bits, so that its product with the denominator's
+  // 27-bit head is exact, and what that leaves is scaled by the reciprocal too.
+  const V reciprocal = 1.0 / (den_hi + den_lo);
+  const V quotient = keep_leading_bits<26>(num_hi * reciprocal);
+  const V residual = ((num_hi - quotient * den_hi) - quotient * den_lo) + num_lo;
   const V result = quotient + residual * reciprocal;
   // One NaN for every NaN: which operand's NaN an operation passes on, and its sign, is
   // up to the compiler's ordering, and every build must give the same bits. A constant

@@ -83,6 +83,49 @@ std::vector<double> tilt_exponents() {
   return exponents;
 }
 
+// c and `count` doubles on either side of it.
+std::vector<double> neighbours(double c, int count) {
+  std::vector<double> values = {c};
+  double up = c;
+  double down = c;
+  for (int i = 0; i < count; ++i) {
+    up = std::nextafter(up, std::numeric_limits<double>::infinity());
+    down = std::nextafter(down, -std::numeric_limits<double>::infinity());
+    values.push_back(up);
+    values.push_back(down);
+  }
+  return values;
+}
+
+// Where e^x changes its table entry, (k + 1/2) ln 2 / 64, over the envelope depths, and
+// where its range ends.
+std::vector<double> exp_steps() {
+  std::vector<double> values;
+  for (int k = -380; k <= 380; ++k) {
+    const std::vector<double> near = neighbours((k + 0.5) * std::numbers::ln2 / 64.0, 40);
+    values.insert(values.end(), near.begin(), near.end());
+  }
+  for (const double end : {-707.0, 707.0, 709.0}) {
+    for (const double v : neighbours(end, 2000)) {
+      if (v >= -707.0 && v <= 709.0) values.push_back(v);
+    }
+  }
+  return values;
+}
+
+// Where tan_pi folds, and where the 13 leading bits it cuts from the folded turn change
+// binade, from both ends of the turn.
+std::vector<double> tan_pi_cuts() {
+  std::vector<double> values = neighbours(0.25, 20000);
+  for (int b = 3; b <= 60; ++b) {
+    for (const double c : {std::ldexp(1.0, -b), 0.5 - std::ldexp(1.0, -b)}) {
+      const std::vector<double> near = neighbours(c, 200);
+      values.insert(values.end(), near.begin(), near.end());
+    }
+  }
+  return values;
+}
+
 double note_ratio(int note) {  // the key tracking base: note frequency over 440 Hz
   const int n = (note & 15) + (note >> 4) * 12 - 1;
   return 8.1758 * maths::exp2(n / 12.0) / 440.0;
@@ -139,6 +182,7 @@ std::vector<RangeCase> range_cases() {
       // The filter's envelope depth: env_amount -4..4 times an envelope of 0..1.008.
       {"exp_of_the_envelope_depth", kExp, kExpl, -4.04, 4.04, {0.0, -4.0, 4.0, -4.032, 4.032}},
       {"exp_over_its_whole_range", kExp, kExpl, -707.0, 709.0, {-707.0, 709.0, 0.3465, -0.3466}},
+      {"exp_where_its_table_steps", kExp, kExpl, -700.0, -690.0, exp_steps()},
       // The pitch curve 2^s, s in -1..1, and the emphasis curve 2^(0.5 - 4.32 c^2).
       {"exp2_of_the_pitch_curve", kExp2, kExp2l, -1.0, 1.0, {-1.0, -0.5, 0.5, 1.0}},
       {"exp2_of_the_emphasis_curve", kExp2, kExp2l, -3.0, 0.5, emphasis_exponents()},
@@ -195,6 +239,7 @@ std::vector<RangeCase> range_cases() {
        0.0,
        0.5,
        {0x1p-900, 1e-200, 1e-10, 0.4999, std::nextafter(0.5, 0.0)}},
+      {"tan_pi_where_it_folds_and_cuts", kTanPi, kTanPil, 0.24, 0.26, tan_pi_cuts()},
   };
 }
 
@@ -284,6 +329,7 @@ struct SpecialCase {
 TEST(SpecialValues, AnswerAsTheHeaderSays) {
   const SpecialCase cases[] = {
       {"exp(0)", maths::exp(0.0), 1.0},
+      {"exp(-0)", maths::exp(-0.0), 1.0},
       {"exp(800)", maths::exp(800.0), kInf},
       {"exp(inf)", maths::exp(kInf), kInf},
       {"exp(-800)", maths::exp(-800.0), 0.0},

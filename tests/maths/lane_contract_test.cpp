@@ -1,12 +1,15 @@
 // The maths templates with a two-lane type of their own: the same bits as the double functions.
 //
 // The lane type implements the named operations independently of double_helpers.h
-// (nearbyint, ldexp, frexp), so the test also holds those helpers to their stated
-// meaning, and pairs every input with a different neighbour to show that no lane leaks
-// into the other.
+// (nearbyint, ldexp, frexp, trunc, integer arithmetic on the bit pattern), so the test
+// also holds those helpers to their stated meaning, and pairs every input with a different
+// neighbour to show that no lane leaks into the other.
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -72,6 +75,52 @@ void split_exponent(Lanes x, Lanes& m, Lanes& e) {
   split_one(x.first, m.first, e.first);
   split_one(x.second, m.second, e.second);
 }
+
+// The bit pattern plus k 2^S in integers, for integral k in range; NaN otherwise.
+template <int S>
+double add_one(double x, double k) {
+  constexpr double kLimit = 0x1p51;
+  if (!(std::fabs(k) < kLimit) || std::trunc(k) != k) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits += static_cast<uint64_t>(static_cast<int64_t>(k)) << S;
+  std::memcpy(&x, &bits, sizeof bits);
+  return x;
+}
+template <int S>
+Lanes add_to_bit_pattern(Lanes x, Lanes k) {
+  return {add_one<S>(x.first, k.first), add_one<S>(x.second, k.second)};
+}
+
+// The entry at k mod N in integers; the first entry for k out of range.
+template <std::size_t N>
+double lookup_one(const double (&table)[N], double k) {
+  if (!(std::fabs(k) < 0x1p31)) return table[0];
+  const auto index = static_cast<int64_t>(k) & static_cast<int64_t>(N - 1);
+  return table[index];
+}
+template <std::size_t N>
+Lanes lookup(const double (&table)[N], Lanes k) {
+  return {lookup_one(table, k.first), lookup_one(table, k.second)};
+}
+
+// x cut toward zero to B significant bits at its binade's scale (the smallest normal
+// binade's for subnormal x).
+template <int B>
+double keep_one(double x) {
+  if (x == 0.0 || !std::isfinite(x)) return x;
+  const int exponent = std::max(std::ilogb(x), std::numeric_limits<double>::min_exponent - 1);
+  return std::ldexp(std::trunc(std::ldexp(x, B - 1 - exponent)), exponent - (B - 1));
+}
+template <int B>
+Lanes keep_leading_bits(Lanes x) {
+  return {keep_one<B>(x.first), keep_one<B>(x.second)};
+}
+
+bool every_lane(Mask m) { return m.first && m.second; }
+bool any_lane(Mask m) { return m.first || m.second; }
 
 }  // namespace two_lanes
 
@@ -216,6 +265,18 @@ TEST(LaneContract, DoubleHelpersMeanWhatTheContractSays) {
     EXPECT_EQ(maths::scale_by_power_of_two(1.25, k), std::ldexp(1.25, k)) << k;
     EXPECT_EQ(maths::scale_by_power_of_two(-0.75, k), std::ldexp(-0.75, k)) << k;
   }
+  // Cut toward zero to 13 bits, at the smallest normal binade's scale below it; the
+  // table wraps by the low bits of k, below zero too; the bit pattern grows by k 2^46.
+  EXPECT_EQ(maths::keep_leading_bits<13>(1.0 + 0x1p-12 + 0x1p-13), 1.0 + 0x1p-12);
+  EXPECT_EQ(maths::keep_leading_bits<13>(-(1.0 + 0x1p-12 + 0x1p-13)), -(1.0 + 0x1p-12));
+  EXPECT_EQ(maths::keep_leading_bits<27>(0x1.fffffffffffffp-1), 1.0 - 0x1p-27);
+  EXPECT_EQ(maths::keep_leading_bits<13>(0x1.ffffp-1030), 0x1.fp-1030);
+  const double table[4] = {10.0, 11.0, 12.0, 13.0};
+  const double wraps[][2] = {{0.0, 10.0}, {3.0, 13.0}, {5.0, 11.0}, {-1.0, 13.0}, {-6.0, 12.0}};
+  for (const auto& w : wraps) EXPECT_EQ(maths::lookup(table, w[0]), w[1]) << w[0];
+  EXPECT_EQ(maths::add_to_bit_pattern<46>(1.0, 64.0), 2.0);
+  EXPECT_EQ(maths::add_to_bit_pattern<46>(1.0, -128.0), 0.25);
+  EXPECT_EQ(maths::add_to_bit_pattern<46>(1.0, 1.0), 1.0 + 0x1p-6);
   const double splits[] = {std::sqrt(0.5),
                            std::nextafter(std::sqrt(0.5), 0.0),
                            std::sqrt(2.0),

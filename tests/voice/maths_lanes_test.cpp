@@ -19,12 +19,18 @@ using lane_test::Random;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The ranges the filter coefficients take, far beyond them, and the values that are none.
+// The ranges the filter coefficients take, far beyond them, and the values that are none;
+// then runs of four close values, as the filter lists one voice's sub-blocks, so that
+// whole registers share a branch as well as mixing.
 std::vector<double> arguments(double lo, double hi, double far) {
   Random rng(17);
   std::vector<double> x = {0.0, -0.0, kInf, -kInf, kNaN, 1e-310, -1e-310, 1e300, -1e300, lo, hi};
   while (x.size() % kLaneGroup != 0 || x.size() < 40000) {
     x.push_back(rng.chance(80) ? rng.uniform(lo, hi) : rng.uniform(-far, far));
+  }
+  for (int run = 0; run < 5000; ++run) {
+    const double start = rng.uniform(lo, hi);
+    for (int i = 0; i < kLaneGroup; ++i) x.push_back(start * (1.0 + 0.001 * i));
   }
   return x;
 }
