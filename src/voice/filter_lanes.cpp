@@ -128,8 +128,9 @@ void FilterLanes::work_out_coefficients(int32_t count) {
 void FilterLanes::process(int32_t count, double q, int32_t mode) {
   if (stride_ == 0 || count <= 0) return;
   // Spare lanes filter zeros, whatever they produced last time.
-  for (int32_t i = 0; i < count; ++i) {
-    std::fill(samples_ + i * stride_ + lane_count_, samples_ + (i + 1) * stride_, 0.0f);
+  if (lane_count_ < stride_) {
+    for (int32_t i = 0; i < count; ++i)
+      std::fill(samples_ + i * stride_ + lane_count_, samples_ + (i + 1) * stride_, 0.0f);
   }
   const FilterLaneJob job{prev_input_,
                           band_,
