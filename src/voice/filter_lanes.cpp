@@ -35,7 +35,20 @@ MultimodeFilter::State FilterLanes::state(int32_t lane) const {
 }
 
 void FilterLanes::put(int32_t lane, const float* block, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) samples_[i * stride_ + lane] = block[i];
+  // Four samples read at once, then written out a stride apart: a quarter of the loads
+  // among the strided stores, which runs faster than a sample at a time.
+  float* const to = samples_ + lane;
+  const int32_t stride = stride_;
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    float four[4];
+    std::copy(block + i, block + i + 4, four);
+    to[i * stride] = four[0];
+    to[(i + 1) * stride] = four[1];
+    to[(i + 2) * stride] = four[2];
+    to[(i + 3) * stride] = four[3];
+  }
+  for (; i < count; ++i) to[i * stride] = block[i];
 }
 
 void FilterLanes::take(int32_t lane, float* block, int32_t count) const {
