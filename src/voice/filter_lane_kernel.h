@@ -4,13 +4,15 @@
 #include <cstdint>
 
 #include "voice/lane_kernels.h"
+#include "voice/wide_lanes.h"
 
-// D is a vector of D::kWidth doubles with
-//   broadcast, load, store (doubles), load_floats, store_floats (D::kWidth floats, in
+// V is a vector of V::kWidth doubles with
+//   broadcast, load, store (doubles), load_floats, store_floats (V::kWidth floats, in
 //   or out of double by the usual conversions), + - * / lane by lane, max and min with
 //   the instruction set's rule (the second operand when either is NaN, as maxpd), abs
 //   (the sign bit cleared), masks from le and lt, their conjunction `both`,
-//   select(mask, if_set, if_clear), and all(mask), whether every lane's mask is set.
+//   select(mask, if_set, if_clear), and all(mask), whether every lane's mask is set;
+// D is WideLanes of some V.
 // Each lane does the IEEE operations of MultimodeFilter::process_block in its order, so
 // every lane's samples and states come out bit for bit as that filter's would.
 namespace filter_lane_kernel {
@@ -22,6 +24,10 @@ inline constexpr double kOutputScale = 65536.0;
 inline constexpr double kStateBound = 10.0;
 inline constexpr double kRunawayBound = 1000.0;
 inline constexpr double kDenormalGuard = 5e-6;
+// A sum of squares of states at most this puts each state within 999.5 of zero, the
+// sum's rounding included, so within kRunawayBound.
+inline constexpr double kRunawaySquares = 999000.0;
+static_assert(kRunawaySquares < kRunawayBound * kRunawayBound);
 
 // fmin(fmax(s, -10), 10): NaN goes to -10, since max answers its second operand then.
 template <class D>
@@ -72,9 +78,10 @@ void run_group(const FilterLaneJob& job, int32_t lane) {
       low = l;
       prev = x;
       // A lane far past its clamp goes back on it at once; the others keep their states.
-      // In the working range no lane is, and one test of |band| + |low| for all lanes
-      // shows it: the rounded sum is at least each magnitude, and NaN fails the test.
-      if (!D::all(D::le(D::abs(band) + D::abs(low), runaway))) {
+      // In the working range no lane is, and one test of band^2 + low^2 summed over the
+      // parts shows it for all lanes: a rounded sum of squares is at least each square,
+      // and NaN fails the test.
+      if (!D::sum_at_most(band * band + low * low, kRunawaySquares)) {
         const auto in_range =
             D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
         band = D::select(in_range, band, bound(band));
@@ -105,11 +112,11 @@ int32_t run_groups(const FilterLaneJob& job, int32_t lane) {
   return lane;
 }
 
-// As many lanes as fit through Wide, the rest through Narrow, whose width divides
+// As many lanes as fit through Wide, the rest through Narrow, a V whose width divides
 // kLaneGroup.
 template <class Wide, class Narrow>
 void run(const FilterLaneJob& job) {
-  run_groups<Narrow>(job, run_groups<Wide>(job, 0));
+  run_groups<WideLanes<Narrow, 1>>(job, run_groups<Wide>(job, 0));
 }
 
 }  // namespace filter_lane_kernel

@@ -35,7 +35,20 @@ MultimodeFilter::State FilterLanes::state(int32_t lane) const {
 }
 
 void FilterLanes::put(int32_t lane, const float* block, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) samples_[i * stride_ + lane] = block[i];
+  // Four samples read at once, then written out a stride apart: a quarter of the loads
+  // among the strided stores, which runs faster than a sample at a time.
+  float* const to = samples_ + lane;
+  const int32_t stride = stride_;
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    float four[4];
+    std::copy(block + i, block + i + 4, four);
+    to[i * stride] = four[0];
+    to[(i + 1) * stride] = four[1];
+    to[(i + 2) * stride] = four[2];
+    to[(i + 3) * stride] = four[3];
+  }
+  for (; i < count; ++i) to[i * stride] = block[i];
 }
 
 void FilterLanes::take(int32_t lane, float* block, int32_t count) const {
@@ -51,8 +64,18 @@ void FilterLanes::load_cutoff(int32_t lane, const MultimodeFilter& filter, const
 }
 
 void FilterLanes::work_out_coefficients(int32_t count) {
-  const int32_t subs = (std::clamp(count, int32_t{0}, kChunkSize) + kSubBlock - 1) / kSubBlock;
-  if (subs == 0) return;
+  // The sub-block count fixed at compile time, so that the loops over sub-blocks unroll.
+  switch ((std::clamp(count, int32_t{0}, kChunkSize) + kSubBlock - 1) / kSubBlock) {
+    case 1: work_out_coefficients<1>(); break;
+    case 2: work_out_coefficients<2>(); break;
+    case 3: work_out_coefficients<3>(); break;
+    case 4: work_out_coefficients<4>(); break;
+    default: break;
+  }
+}
+
+template <int32_t subs>
+void FilterLanes::work_out_coefficients() {
   // Runs `kernel` over the listed rows of arguments, padded to whole groups with zeros.
   auto run = [&](MathsLaneJob kernel, int32_t rows) {
     const int32_t listed = rows * subs;
@@ -67,50 +90,41 @@ void FilterLanes::work_out_coefficients(int32_t count) {
   // arguments give equal values (+0 and -0 alike give 1). A lane whose depth stands
   // still throughout keeps its factor and costs nothing. The same for the tangents.
   int32_t rows = 0;
-  for (int32_t lane = 0; lane < lane_count_; ++lane) {
+  // Lists the lane's arguments of every sub-block as the next row and notes the row in
+  // row_, or -1 when none of them moves from `seen`; seen is left as the filter's memory
+  // would be, at the first of a run of equal arguments.
+  auto list = [&](int32_t lane, double& seen, auto argument_of) {
     double* const row = arguments_ + rows * subs;
-    double seen = memory_[lane].depth_seen;
     bool moved = false;
     for (int32_t sub = 0; sub < subs; ++sub) {
-      const double depth = env_amount_[lane] * env_[lane][sub];
-      row[sub] = depth;
-      if (depth != seen) {
-        seen = depth;
+      const double a = argument_of(sub);
+      row[sub] = a;
+      if (a != seen) {
+        seen = a;
         moved = true;
       }
     }
-    memory_[lane].depth_seen = seen;
     row_[lane] = moved ? static_cast<int8_t>(rows++) : int8_t{-1};
+  };
+  for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    double seen = memory_[lane].depth_seen;
+    list(lane, seen, [&](int32_t sub) { return env_amount_[lane] * env_[lane][sub]; });
+    memory_[lane].depth_seen = seen;
   }
   run(kernels_->exp, rows);
-  // The cutoffs, and the tangents they ask for; the exponentials' values are read before
-  // the list takes the tangents' arguments.
-  double cutoffs[kMaxLanes][kSubBlocks];
-  for (int32_t lane = 0; lane < lane_count_; ++lane) {
-    const int8_t row = row_[lane];
-    const double kept = memory_[lane].env_factor;
-    for (int32_t sub = 0; sub < subs; ++sub) {
-      const double factor = row < 0 ? kept : values_[row * subs + sub];
-      cutoffs[lane][sub] =
-          MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * factor, max_cutoff_[lane]);
-    }
-    if (row >= 0) memory_[lane].env_factor = values_[row * subs + subs - 1];
-  }
+  // Each lane's cutoffs, and the tangents they ask for listed as they come: the list of
+  // arguments is free again, the exponentials' values stay apart.
   rows = 0;
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
-    double* const row = arguments_ + rows * subs;
+    const int8_t exp_row = row_[lane];
+    const double kept = memory_[lane].env_factor;
     double seen = memory_[lane].cutoff_seen;
-    bool moved = false;
-    for (int32_t sub = 0; sub < subs; ++sub) {
-      const double f = cutoffs[lane][sub];
-      row[sub] = f;
-      if (f != seen) {
-        seen = f;
-        moved = true;
-      }
-    }
+    list(lane, seen, [&](int32_t sub) {
+      const double factor = exp_row < 0 ? kept : values_[exp_row * subs + sub];
+      return MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * factor, max_cutoff_[lane]);
+    });
     memory_[lane].cutoff_seen = seen;
-    row_[lane] = moved ? static_cast<int8_t>(rows++) : int8_t{-1};
+    if (exp_row >= 0) memory_[lane].env_factor = values_[exp_row * subs + subs - 1];
   }
   run(kernels_->tan_pi, rows);
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
@@ -128,8 +142,9 @@ void FilterLanes::work_out_coefficients(int32_t count) {
 void FilterLanes::process(int32_t count, double q, int32_t mode) {
   if (stride_ == 0 || count <= 0) return;
   // Spare lanes filter zeros, whatever they produced last time.
-  for (int32_t i = 0; i < count; ++i) {
-    std::fill(samples_ + i * stride_ + lane_count_, samples_ + (i + 1) * stride_, 0.0f);
+  if (lane_count_ < stride_) {
+    for (int32_t i = 0; i < count; ++i)
+      std::fill(samples_ + i * stride_ + lane_count_, samples_ + (i + 1) * stride_, 0.0f);
   }
   const FilterLaneJob job{prev_input_,
                           band_,

@@ -75,6 +75,9 @@ class FilterLanes {
   // coefficients: the exponentials and tangents of every lane whose depth or cutoff
   // moves, a row of sub-blocks per lane, listed and worked out together.
   static constexpr int32_t kMostValues = kSubBlocks * kMaxLanes;
+  // work_out_coefficients for a chunk of `subs` sub-blocks.
+  template <int32_t subs>
+  void work_out_coefficients();
   double base_cutoff_[kMaxLanes] = {};
   double max_cutoff_[kMaxLanes] = {};
   double env_amount_[kMaxLanes] = {};

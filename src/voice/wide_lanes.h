@@ -117,6 +117,21 @@ struct WideLanes {
     return select(m, if_set, if_clear, Parts{});
   }
 
+  // Whether every lane of the parts' sum is at most `limit`, NaN failing. For values that
+  // are never negative, whose rounded sum is at least each of them, that answers for every
+  // lane of every part with one comparison; it may answer no for parts that are each
+  // within the limit.
+  template <int... k>
+  [[gnu::always_inline]] static bool sum_at_most(WideLanes a, double limit,
+                                                 std::integer_sequence<int, k...>) {
+    V total = a.part[0];
+    ((total = total + a.part[k + 1]), ...);
+    return V::all(V::le(total, V::broadcast(limit)));
+  }
+  [[gnu::always_inline]] static bool sum_at_most(WideLanes a, double limit) {
+    return sum_at_most(a, limit, std::make_integer_sequence<int, N - 1>{});
+  }
+
   // The parts' masks joined first, so that one test answers for all of them.
   template <int... k>
   [[gnu::always_inline]] static bool all(Mask m, std::integer_sequence<int, k...>) {

@@ -276,6 +276,42 @@ TEST_P(FilterLanesTest, SpareLanesRunOnZerosAndLeaveTheOthersAlone) {
   }
 }
 
+// Loud low-pass states well within the runaway bound in every lane, so many that together
+// they fail the lanes' one test for all of them, and one lane far past it: only that lane
+// goes back on its clamp at once, the others run on to the sub-block's end as each voice's
+// own filter would.
+TEST_P(FilterLanesTest, OnlyTheLaneThatRunsAwayIsClampedAtOnce) {
+  FilterSettings settings;
+  settings.cutoff.current = MultimodeFilter::kMinCutoff;
+  settings.emphasis.current = 0.5;
+  settings.env_amount.current = 0.0;
+  settings.key_track.current = 0.0;
+  FilterLanes lanes(GetParam());
+  lanes.set_lane_count(kVoices);
+  std::vector<MultimodeFilter> reference(kVoices, MultimodeFilter(settings));
+  for (int32_t k = 0; k < kVoices; ++k) {
+    MultimodeFilter& filter = reference[static_cast<size_t>(k)];
+    const double low = 250.0 + 10.0 * k;
+    filter.set_state({0.0, k == 3 ? 1e6 : 0.01, k % 2 == 0 ? low : -low});
+    lanes.load(k, filter.state());
+    const double g = filter.coefficient(0.0f);
+    for (int32_t sub = 0; sub < FilterLanes::kSubBlocks; ++sub) lanes.set_coefficient(sub, k, g);
+  }
+  const float silence[32] = {};
+  for (int32_t k = 0; k < kVoices; ++k) lanes.put(k, silence, 32);
+  lanes.process(32, settings.emphasis.current, 0);
+  for (int32_t k = 0; k < kVoices; ++k) {
+    MultimodeFilter& filter = reference[static_cast<size_t>(k)];
+    float want[32] = {};
+    float got[32];
+    for (int32_t i = 0; i < 32; i += 8) filter.process_block(want + i, 8, 0.0f);
+    lanes.take(k, got, 32);
+    for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(bits(got[i]), bits(want[i])) << k << " " << i;
+    EXPECT_EQ(bits(lanes.state(k).band), bits(filter.state().band)) << k;
+    EXPECT_EQ(bits(lanes.state(k).low), bits(filter.state().low)) << k;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::kLevels),
                          lane_test::level_name);
 
