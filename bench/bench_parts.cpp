@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "envelope_bytes.h"
+#include "maths/simd_level.h"
 #include "params/envelope_settings.h"
 #include "params/filter_settings.h"
 #include "previous_oscillator.h"
@@ -16,7 +17,6 @@
 #include "voice/envelope_lanes.h"
 #include "voice/filter_lanes.h"
 #include "voice/multimode_filter.h"
-#include "maths/simd_level.h"
 #include "voice/table_oscillator.h"
 #include "wavesynth/wave_table.h"
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "maths/simd_level.h"
 #include "voice/chunk_size.h"
 #include "voice/envelope.h"
 #include "voice/lane_kernels.h"
-#include "maths/simd_level.h"
 
 // Collects, for one block length, the envelopes whose block stays in one stage, runs
 // them together and moves each on as its own render_block would. An envelope whose

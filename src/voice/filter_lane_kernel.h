@@ -82,8 +82,7 @@ void run_group(const FilterLaneJob& job, int32_t lane) {
       // parts shows it for all lanes: a rounded sum of squares is at least each square,
       // and NaN fails the test.
       if (!D::sum_at_most(band * band + low * low, kRunawaySquares)) {
-        const auto in_range =
-            D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
+        const auto in_range = D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
         band = D::select(in_range, band, bound(band));
         low = D::select(in_range, low, bound(low));
       }

@@ -6,12 +6,12 @@
 #include <memory>
 #include <span>
 
+#include "maths/simd_level.h"
 #include "params/filter_settings.h"
 #include "voice/chunk_size.h"
 #include "voice/envelope_lanes.h"
 #include "voice/filter_lanes.h"
 #include "voice/lane_kernels.h"
-#include "maths/simd_level.h"
 #include "voice/voice.h"
 
 // Renders the voices of the active tracks for one chunk and sums them, with the result of

@@ -230,8 +230,8 @@ std::vector<RangeCase> range_cases() {
        kTanPil,
        0.0001,
        0.45,
-       {0.0001, 0.25, std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0), 0.45,
-        19000.0 / 48000.0, 19000.0 / 44100.0}},
+       {0.0001, 0.25, std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0), 0.45, 19000.0 / 48000.0,
+        19000.0 / 44100.0}},
       // Every fraction of a turn it states, the smallest and the one closest to 1/2 too.
       {"tan_pi_below_half_a_turn",
        kTanPi,

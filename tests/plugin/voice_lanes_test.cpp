@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "maths/simd_level.h"
 #include "params/param_index.h"
 #include "plugin/machine_driver.h"
 #include "voice/lane_test_support.h"
 #include "voice/mutant_lane_kernels.h"
-#include "maths/simd_level.h"
 
 namespace {
 
@@ -254,22 +254,25 @@ TEST_P(VoiceLanesMutant, OneWrongLaneIsCaught) {
   EXPECT_NE(difference, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kernels, VoiceLanesMutant,
-    testing::Values(
-        Mutant{
-            "ReciprocalDivision",
-            {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan_pi, &best_oscillator},
-            false},
-        Mutant{"FilterState",
-               {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan_pi, &best_oscillator},
-               false},
-        Mutant{"EnvelopeValue",
-               {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan_pi, &best_oscillator},
-               true},
-        Mutant{"Coefficient",
-               {&best_filter, &best_envelope, &best_exp, &tan_with_a_wrong_lane, &best_oscillator},
-               false}),
-    [](const testing::TestParamInfo<Mutant>& mutant) { return std::string(mutant.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, VoiceLanesMutant,
+                         testing::Values(Mutant{"ReciprocalDivision",
+                                                {&lane_test::reciprocal_filter, &best_envelope,
+                                                 &best_exp, &best_tan_pi, &best_oscillator},
+                                                false},
+                                         Mutant{"FilterState",
+                                                {&filter_with_a_wrong_lane, &best_envelope,
+                                                 &best_exp, &best_tan_pi, &best_oscillator},
+                                                false},
+                                         Mutant{"EnvelopeValue",
+                                                {&best_filter, &envelope_with_a_wrong_lane,
+                                                 &best_exp, &best_tan_pi, &best_oscillator},
+                                                true},
+                                         Mutant{"Coefficient",
+                                                {&best_filter, &best_envelope, &best_exp,
+                                                 &tan_with_a_wrong_lane, &best_oscillator},
+                                                false}),
+                         [](const testing::TestParamInfo<Mutant>& mutant) {
+                           return std::string(mutant.param.name);
+                         });
 
 }  // namespace
