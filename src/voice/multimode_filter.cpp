@@ -25,14 +25,10 @@ void MultimodeFilter::start_note(double note_frequency, double sample_rate) {
   max_cutoff_ = std::min(kTopCutoffHz / sample_rate, kTopCutoff);
 }
 
-double MultimodeFilter::base_cutoff() const {
-  const double key_track = settings_.key_track.current;
-  if (key_track != key_track_seen_ || key_frequency_ != key_frequency_seen_) {
-    key_factor_ = maths::pow(key_frequency_ / kKeyCentre, key_track);
-    key_track_seen_ = key_track;
-    key_frequency_seen_ = key_frequency_;
-  }
-  return settings_.cutoff.current * key_factor_;
+void MultimodeFilter::update_key_factor(double key_track) const {
+  key_factor_ = maths::pow(key_frequency_ / kKeyCentre, key_track);
+  key_track_seen_ = key_track;
+  key_frequency_seen_ = key_frequency_;
 }
 
 double MultimodeFilter::cutoff_for(float env) const {

@@ -50,8 +50,16 @@ class MultimodeFilter {
   // bounded_cutoff(base_cutoff() * e^(env_amount * env)).
   double cutoff_for(float env) const;
   // The part of the cutoff that no envelope moves: the cutoff setting times the key
-  // tracking factor (key frequency / 440)^key_track.
-  double base_cutoff() const;
+  // tracking factor (key frequency / 440)^key_track. Inline, as the filter lanes ask each
+  // voice's filter for it every chunk: when neither input moved it is a compare and a
+  // multiply.
+  double base_cutoff() const {
+    const double key_track = settings_.key_track.current;
+    if (key_track != key_track_seen_ || key_frequency_ != key_frequency_seen_) {
+      update_key_factor(key_track);
+    }
+    return settings_.cutoff.current * key_factor_;
+  }
   double env_amount() const { return settings_.env_amount.current; }
   double max_cutoff() const { return max_cutoff_; }
   // A cutoff held within kMinCutoff and the ceiling; NaN stays NaN.
@@ -98,6 +106,9 @@ class MultimodeFilter {
   const float* high_out() const { return high_out_; }
 
  private:
+  // Works out the key tracking factor afresh and notes what it came from.
+  void update_key_factor(double key_track) const;
+
   const FilterSettings& settings_;
   // Neutral until the first note start sets both.
   double key_frequency_ = 440.0;  // Hz
