@@ -146,9 +146,11 @@ struct EnvelopeScene {
   std::array<EnvelopeSettings, 4> settings{};
   std::vector<std::unique_ptr<Envelope>> envelopes;
   std::vector<std::array<float, kChunk>> blocks;
+  // Which blocks the lanes left holding their envelope's value at rest, as a voice keeps it.
+  std::vector<char> resting;
   int32_t round = 0;
 
-  EnvelopeScene() : blocks(4 * kVoices) {
+  EnvelopeScene() : blocks(4 * kVoices), resting(4 * kVoices) {
     const uint8_t bytes[4][4] = {
         {10, 80, 90, 70}, {20, 70, 60, 60}, {5, 90, 30, 80}, {127, 100, 40, 50}};
     for (int32_t k = 0; k < 4; ++k)
@@ -161,7 +163,9 @@ struct EnvelopeScene {
 
   void events() {
     ++round;
-    Envelope& e = *envelopes[static_cast<size_t>(round % (4 * kVoices))];
+    const auto k = static_cast<size_t>(round % (4 * kVoices));
+    Envelope& e = *envelopes[k];
+    resting[k] = 0;
     if (round % 3 == 0) {
       e.release();
     } else {
@@ -200,7 +204,10 @@ void BM_EnvelopeLanes(benchmark::State& state) {
       lanes.begin(kChunk);
       for (size_t e = 0; e < scene.envelopes.size(); ++e) {
         Envelope& env = *scene.envelopes[e];
-        if (!lanes.add(env, scene.blocks[e].data())) {
+        if (scene.resting[e] && lanes.keep_resting(env)) continue;
+        const EnvelopeLanes::Taken taken = lanes.add(env, scene.blocks[e].data());
+        scene.resting[e] = taken == EnvelopeLanes::Taken::kResting;
+        if (taken == EnvelopeLanes::Taken::kNo) {
           benchmark::DoNotOptimize(env.render_block(scene.blocks[e].data(), kChunk));
         }
       }

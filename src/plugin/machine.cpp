@@ -83,6 +83,7 @@ void Machine::smooth_settings() {
 void Machine::tick() {
   update_timing();
   decode_global_block(settings_, global_block, sample_rate_);
+  lanes_.settings_changed();
 
   constexpr int32_t kNoteAt = param_offset(kNote);
   constexpr int32_t kVelocityAt = param_offset(kVelocity);

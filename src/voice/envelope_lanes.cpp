@@ -14,31 +14,32 @@ void EnvelopeLanes::begin(int32_t count) {
   size_ = 0;
 }
 
-bool EnvelopeLanes::add(Envelope& env, float* block) {
-  if (size_ == kMaxLanes || !env.holds_stage(count_)) return false;
+EnvelopeLanes::Taken EnvelopeLanes::add(Envelope& env, float* block) {
+  if (!env.holds_stage(count_)) return Taken::kNo;
   const Envelope::Course course = env.course();
-  // What the lanes ask: every envelope whose settings came from the parameter bytes
-  // meets it; anything else (NaN too) keeps its own render.
-  if (!(course.target >= 0.0 && course.coef >= 0.0 && course.coef <= 1.0 && env.value() >= 0.0f) ||
-      std::signbit(env.value())) {
-    return false;
-  }
-  // At rest, a step leaves the value where it is and so does every later one: the block
-  // holds the value throughout, as the envelope's own render finds, and needs no lane.
   const float value = env.value();
   const double v = value;
+  // At rest, a step leaves the value where it is and so does every later one: the block
+  // holds the value throughout, as the envelope's own render finds, and needs no lane.
   if (static_cast<float>(v + (course.target - v) * course.coef) == value) {
-    std::fill(block, block + count_, value);
+    std::fill(block, block + kChunkSize, value);
     env.pass_block(count_, value);
-    return true;
+    return Taken::kResting;
+  }
+  // What the lanes ask: every envelope whose settings came from the parameter bytes
+  // meets it; anything else (NaN too) keeps its own render.
+  if (size_ == kMaxLanes ||
+      !(course.target >= 0.0 && course.coef >= 0.0 && course.coef <= 1.0 && value >= 0.0f) ||
+      std::signbit(value)) {
+    return Taken::kNo;
   }
   envelopes_[size_] = &env;
   blocks_[size_] = block;
-  values_[size_] = env.value();
+  values_[size_] = value;
   targets_[size_] = course.target;
   coefs_[size_] = course.coef;
   ++size_;
-  return true;
+  return Taken::kLanes;
 }
 
 void EnvelopeLanes::render() {

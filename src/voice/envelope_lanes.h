@@ -24,12 +24,31 @@ class EnvelopeLanes {
   // Starts a block of count samples (at most 32); forgets what was added before.
   void begin(int32_t count);
 
-  // Takes env's block into the lanes and answers true when it holds its stage for the
-  // whole block: render() then writes block[0..count-1] and moves env on, as
-  // env.render_block(block, count) would, with the answer true; an envelope at rest is
-  // done at once. Otherwise (or when the lanes are full) answers false and leaves env to
-  // its own render_block.
-  bool add(Envelope& env, float* block);
+  // What add made of an envelope.
+  enum class Taken : uint8_t {
+    kNo,       // left to its own render_block
+    kLanes,    // render() writes its block
+    kResting,  // at rest: its block holds its value in all kChunkSize samples
+  };
+
+  // Takes env's block into the lanes when it holds its stage for the whole block:
+  // render() then writes block[0..count-1] and moves env on, as
+  // env.render_block(block, count) would, with the answer true. An envelope at rest is
+  // done at once, its block filled with its value throughout: until its stage or its
+  // settings change, each later block of it (while its stage holds) is that same block.
+  // Otherwise (or when the lanes are full) answers kNo and leaves env to its own
+  // render_block.
+  Taken add(Envelope& env, float* block);
+
+  // In place of add for an envelope that add answered kResting for, when nothing has
+  // written its block, started or released it or changed its settings since: answers
+  // true, with env moved on as add would move it and the block as it stands, while its
+  // stage holds (an attack may end), false otherwise.
+  bool keep_resting(Envelope& env) const {
+    if (!env.holds_stage(count_)) return false;
+    env.pass_block(count_, env.value());
+    return true;
+  }
 
   // Runs every envelope added since begin.
   void render();

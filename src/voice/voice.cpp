@@ -88,6 +88,7 @@ int32_t Voice::split_point(int32_t count) {
 }
 
 bool Voice::render_chunk(float* out, int32_t count) {
+  resting_ = 0;
   const int32_t split = split_point(count);
   if (split == count) return render_segment(out, count);
 
@@ -114,15 +115,27 @@ bool Voice::render_segment(float* out, int32_t count) {
   return true;
 }
 
-bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count) {
+bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count, uint32_t settings_serial) {
   split_point(count);
   if (amp_env_.finished()) return false;
-  if (!envelopes.add(amp_env_, amp_block_) && !amp_env_.render_block(amp_block_, count))
-    return false;
-  if (!envelopes.add(osc1_env_, osc1_env_block_)) osc1_env_.render_block(osc1_env_block_, count);
-  if (!envelopes.add(osc2_env_, osc2_env_block_)) osc2_env_.render_block(osc2_env_block_, count);
-  if (!envelopes.add(filter_env_, filter_env_block_))
-    filter_env_.render_block(filter_env_block_, count);
+  if (settings_serial != rest_serial_) {
+    resting_ = 0;
+    rest_serial_ = settings_serial;
+  }
+  // Each envelope into the lanes where it can go, or alone; answers render_block's answer.
+  // One the lanes left at rest has the block it had, while its stage holds: its value,
+  // stage and settings are those add found at rest, and nothing has written the block.
+  const auto run = [&](Envelope& env, float* block, uint8_t bit) {
+    if ((resting_ & bit) != 0 && envelopes.keep_resting(env)) return true;
+    const EnvelopeLanes::Taken taken = envelopes.add(env, block);
+    resting_ = static_cast<uint8_t>(taken == EnvelopeLanes::Taken::kResting ? resting_ | bit
+                                                                            : resting_ & ~bit);
+    return taken != EnvelopeLanes::Taken::kNo || env.render_block(block, count);
+  };
+  if (!run(amp_env_, amp_block_, 1)) return false;
+  run(osc1_env_, osc1_env_block_, 2);
+  run(osc2_env_, osc2_env_block_, 4);
+  run(filter_env_, filter_env_block_, 8);
   return true;
 }
 

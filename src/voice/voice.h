@@ -58,6 +58,8 @@ class Voice {
   // 1. begin_chunk: counts the trigger down and runs the envelopes, through `envelopes`
   //    (begun for count) where they can go, alone otherwise. Answers whether the voice
   //    sounds in this chunk; the remaining steps are for a sounding voice only.
+  //    `settings_serial` changes whenever the envelopes' settings may have changed since
+  //    the last chunk.
   // 2. After envelopes.render(): mix_oscillators into the voice's block of the chunk.
   // 3. load_filter: the filter's state and what its coefficients come from into lane
   //    `lane` of `filters`, whose samples the caller fills with the block.
@@ -65,7 +67,7 @@ class Voice {
   //    the state back, and apply_amplitude scales the filtered block, read from the lanes
   //    with their stride, by the amplitude envelope and the velocity.
   // The block comes out bit for bit as render_chunk would give it.
-  bool begin_chunk(EnvelopeLanes& envelopes, int32_t count);
+  bool begin_chunk(EnvelopeLanes& envelopes, int32_t count, uint32_t settings_serial);
   void mix_oscillators(float* out, int32_t count);
   void load_filter(FilterLanes& filters, int32_t lane) const;
   void store_filter(const FilterLanes& filters, int32_t lane);
@@ -110,4 +112,10 @@ class Voice {
   // envelope. The latest value a trigger carried waits for its note start; 1.0 until then.
   float next_velocity_ = 1.0f;
   float velocity_ = 1.0f;
+  // Bit k set: envelope k (amplitude, oscillator 1, oscillator 2, filter) was found at
+  // rest by the lanes, which left its block holding its value throughout, and has stayed
+  // so since. A chunk rendered alone clears them, since it writes the blocks and may
+  // start or release the envelopes; so does a new settings serial.
+  uint8_t resting_ = 0;
+  uint32_t rest_serial_ = 0;  // the settings serial of the lanes' last chunk
 };

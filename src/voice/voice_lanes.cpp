@@ -28,7 +28,7 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
       part = Part::kSilent;
     } else if (voice.trigger_within(count)) {
       part = Part::kAlone;
-    } else if (voice.begin_chunk(envelopes_, count)) {
+    } else if (voice.begin_chunk(envelopes_, count, settings_serial_)) {
       part = Part::kLanes;
       lane_of_[static_cast<size_t>(t)] = lanes++;
     }

@@ -36,6 +36,10 @@ class VoiceLanes {
   // out is left untouched when none did.
   bool render_chunk(std::span<const std::unique_ptr<Voice>> voices, float* out, int32_t count);
 
+  // The envelopes' settings may have changed since the last chunk: an envelope found at
+  // rest before is tested afresh.
+  void settings_changed() { ++settings_serial_; }
+
  private:
   // How each voice takes part in the chunk.
   enum class Part : uint8_t { kSilent, kLanes, kAlone };
@@ -43,6 +47,7 @@ class VoiceLanes {
   const FilterSettings& filter_settings_;
   EnvelopeLanes envelopes_;
   FilterLanes filters_;
+  uint32_t settings_serial_ = 0;
   std::array<Part, kMaxVoices> parts_{};
   std::array<int32_t, kMaxVoices> lane_of_{};
   float block_[kChunkSize] = {};  // one voice's samples on their way in or out of the lanes

@@ -46,6 +46,7 @@ struct Coverage {
   int64_t stage_changes = 0;  // sounding blocks left to the envelope's own render
   int64_t finished = 0;
   int64_t held_still = 0;  // blocks whose last two samples are equal: a value at rest
+  int64_t kept_rest = 0;   // blocks at rest that kept the block a block before filled
 };
 
 std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks, Coverage& seen) {
@@ -62,20 +63,29 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
   std::vector<std::array<float, 32>> got(kEnvelopes);
   std::vector<char> want_answer(kEnvelopes);
   std::vector<char> got_answer(kEnvelopes);
+  // Whose block add left holding the value at rest, kept as a voice keeps it: a start,
+  // a release or a render alone ends it.
+  std::vector<char> resting(kEnvelopes);
+  std::vector<char> kept(kEnvelopes);
 
   for (int32_t block = 0; block < blocks; ++block) {
     const int32_t count = 1 + (block * 7) % 32;
     const int32_t active = 1 + block % kEnvelopes;  // envelopes that render this block
-    if (rng.chance(5)) vary_settings(rng, settings[static_cast<size_t>(rng.below(kKinds))]);
+    if (rng.chance(5)) {
+      vary_settings(rng, settings[static_cast<size_t>(rng.below(kKinds))]);
+      std::fill(resting.begin(), resting.end(), false);
+    }
     for (int32_t e = 0; e < kEnvelopes; ++e) {
       const auto ei = static_cast<size_t>(e);
       const int32_t event = rng.below(100);
       if (event < 4) {
         reference[ei]->start();
         own[ei]->start();
+        resting[ei] = false;
       } else if (event < 7) {
         reference[ei]->release();
         own[ei]->release();
+        resting[ei] = false;
       }
     }
 
@@ -83,9 +93,18 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
     for (int32_t e = 0; e < active; ++e) {
       const auto ei = static_cast<size_t>(e);
       want[ei].fill(-1.0f);
-      got[ei].fill(-1.0f);
+      // A block left at rest keeps what it holds: the lanes rely on it.
+      kept[ei] = resting[ei];
+      if (!kept[ei]) got[ei].fill(-1.0f);
       want_answer[ei] = reference[ei]->render_block(want[ei].data(), count);
-      if (lanes.add(*own[ei], got[ei].data())) {
+      EnvelopeLanes::Taken taken = EnvelopeLanes::Taken::kResting;
+      if (kept[ei] && lanes.keep_resting(*own[ei])) {
+        ++seen.kept_rest;
+      } else {
+        taken = lanes.add(*own[ei], got[ei].data());
+      }
+      resting[ei] = taken == EnvelopeLanes::Taken::kResting;
+      if (taken != EnvelopeLanes::Taken::kNo) {
         got_answer[ei] = true;
         ++seen.in_lanes;
       } else {
@@ -101,7 +120,14 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
       where << "block " << block << " envelope " << e << " of " << active << " count " << count
             << ": ";
       if (got_answer[ei] != want_answer[ei]) return where.str() + "answers differ";
-      for (int32_t i = 0; i < 32; ++i) {
+      // Past the block, a block at rest holds the value throughout, and one that was kept
+      // what it held.
+      if (resting[ei]) {
+        for (size_t i = static_cast<size_t>(count); i < 32; ++i) {
+          if (bits(got[ei][i]) != bits(own[ei]->value())) return where.str() + "rest not filled";
+        }
+      }
+      for (int32_t i = 0; i < (kept[ei] || resting[ei] ? count : 32); ++i) {
         const auto ii = static_cast<size_t>(i);
         if (bits(got[ei][ii]) != bits(want[ei][ii])) {
           where << "sample " << i << ": " << got[ei][ii] << " against " << want[ei][ii];
@@ -145,6 +171,7 @@ TEST_P(EnvelopeLanesTest, EveryLaneMatchesTheEnvelopeBitForBit) {
   EXPECT_GT(seen.stage_changes, 1000);
   EXPECT_GT(seen.finished, 1000);
   EXPECT_GT(seen.held_still, 1000);
+  EXPECT_GT(seen.kept_rest, 1000);
 }
 
 // The lanes take only envelopes whose every step stays at +0 or above, between value and
@@ -176,7 +203,7 @@ TEST_P(EnvelopeLanesTest, SettingsOutsideTheLanesRangeKeepTheirOwnRender) {
     twin.render_block(want.data(), 3);
     EnvelopeLanes lanes(GetParam());
     lanes.begin(32);
-    const bool taken = lanes.add(env, block.data());
+    const bool taken = lanes.add(env, block.data()) != EnvelopeLanes::Taken::kNo;
     EXPECT_EQ(taken, c.in_lanes) << c.sustain << " " << c.decay_coef;
     if (!taken) env.render_block(block.data(), 32);
     lanes.render();
