@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -16,55 +17,102 @@
 // envelope's own rule of keeping a value that has come to rest needs no test here.
 namespace envelope_lane_kernel {
 
-// Copies four lanes of the rows (row i holds every lane's value after step i, `stride`
-// floats apart) into their blocks, by tiles of four samples where the vector unit can.
+// Copies samples i .. i + 3 of four lanes from the rows (row k holds the lanes' values
+// after step k, `stride` floats apart) into their blocks.
 // A template of D, as everything here, so that each instruction set keeps its own copy.
 template <class D>
-void scatter(const float* rows, int32_t stride, float* const* blocks, int32_t count) {
-  int32_t i = 0;
+void scatter_tile(const float* rows, int32_t stride, float* const* blocks, int32_t i) {
 #if defined(__SSE__)
-  for (; i + 4 <= count; i += 4) {
-    __m128 r0 = _mm_loadu_ps(rows + (i + 0) * stride);
-    __m128 r1 = _mm_loadu_ps(rows + (i + 1) * stride);
-    __m128 r2 = _mm_loadu_ps(rows + (i + 2) * stride);
-    __m128 r3 = _mm_loadu_ps(rows + (i + 3) * stride);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_storeu_ps(blocks[0] + i, r0);
-    _mm_storeu_ps(blocks[1] + i, r1);
-    _mm_storeu_ps(blocks[2] + i, r2);
-    _mm_storeu_ps(blocks[3] + i, r3);
+  __m128 r0 = _mm_loadu_ps(rows + (i + 0) * stride);
+  __m128 r1 = _mm_loadu_ps(rows + (i + 1) * stride);
+  __m128 r2 = _mm_loadu_ps(rows + (i + 2) * stride);
+  __m128 r3 = _mm_loadu_ps(rows + (i + 3) * stride);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  _mm_storeu_ps(blocks[0] + i, r0);
+  _mm_storeu_ps(blocks[1] + i, r1);
+  _mm_storeu_ps(blocks[2] + i, r2);
+  _mm_storeu_ps(blocks[3] + i, r3);
+#else
+  for (int32_t j = i; j < i + 4; ++j) {
+    for (int32_t k = 0; k < 4; ++k) blocks[k][j] = rows[j * stride + k];
   }
 #endif
-  for (; i < count; ++i) {
-    for (int32_t k = 0; k < 4; ++k) blocks[k][i] = rows[i * stride + k];
+}
+
+// The lanes' values rounded to float and back, as storing and loading them would.
+template <class D>
+D to_float(D x) {
+  float f[D::kWidth];
+  D::store_floats(f, x);
+  return D::load_floats(f);
+}
+
+// f(0), f(1) .. f(n - 1): written out for vectors, so that arrays indexed by the argument
+// live in registers; a plain loop for lanes one at a time, which the compiler vectorises.
+template <class D, int32_t n, class F>
+void unrolled(F f) {
+  if constexpr (D::kWidth == 1) {
+    for (int32_t k = 0; k < n; ++k) f(k);
+  } else {
+    [&]<int32_t... k>(std::integer_sequence<int32_t, k...>) { (f(k), ...); }
+    (std::make_integer_sequence<int32_t, n>{});
   }
 }
 
-// Step by step across every lane: the lanes' chains of dependent operations are
-// independent of each other, so a whole row of them is in flight at once. Row i of
-// `rows` (job.lanes floats) holds the values after step i.
-template <class D>
-void run_rows(const EnvelopeLaneJob& job, float* rows) {
-  const float* previous = job.value;
-  for (int32_t i = 0; i < job.count; ++i) {
-    float* const row = rows + i * job.lanes;
-    for (int32_t lane = 0; lane < job.lanes; lane += D::kWidth) {
-      const D value = D::load_floats(previous + lane);
-      const D target = D::load(job.target + lane);
-      const D coef = D::load(job.coef + lane);
-      D::store_floats(row + lane, value + (target - value) * coef);
+// kGroups groups of kLaneGroup lanes from lane `first` on, step by step with their values
+// held in registers. Each lane is a chain of dependent steps, which is what takes the
+// time; the chains of the pass run side by side, and the blocks of every four steps
+// done are copied out in their shadow. `rows` has room for count rows of the pass.
+template <class D, int32_t kGroups>
+void run_pass(const EnvelopeLaneJob& job, int32_t first, float* rows) {
+  constexpr int32_t kLanes = kGroups * kLaneGroup;
+  constexpr int32_t kVectors = kLanes / D::kWidth;
+  D value[kVectors];
+  D target[kVectors];
+  D coef[kVectors];
+  unrolled<D, kVectors>([&](int32_t v) {
+    value[v] = D::load_floats(job.value + first + v * D::kWidth);
+    target[v] = D::load(job.target + first + v * D::kWidth);
+    coef[v] = D::load(job.coef + first + v * D::kWidth);
+  });
+  float* const* const blocks = job.blocks + first;
+  int32_t i = 0;
+  for (; i < job.count; ++i) {
+    float* const row = rows + i * kLanes;
+    unrolled<D, kVectors>([&](int32_t v) {
+      const D next = value[v] + (target[v] - value[v]) * coef[v];
+      D::store_floats(row + v * D::kWidth, next);
+      value[v] = to_float(next);
+    });
+    if (i % 4 == 3) {
+      for (int32_t g = 0; g < kGroups; ++g) {
+        scatter_tile<D>(rows + g * kLaneGroup, kLanes, blocks + g * kLaneGroup, i - 3);
+      }
     }
-    previous = row;
   }
-  for (int32_t lane = 0; lane < job.lanes; ++lane) job.value[lane] = previous[lane];
+  for (int32_t j = i / 4 * 4; j < i; ++j) {
+    for (int32_t k = 0; k < kLanes; ++k) blocks[k][j] = rows[j * kLanes + k];
+  }
+  unrolled<D, kVectors>(
+      [&](int32_t v) { D::store_floats(job.value + first + v * D::kWidth, value[v]); });
 }
 
-// D's width divides kLaneGroup.
-template <class D>
+// Every lane of the job in passes of at most kPassGroups groups, enough chains side by
+// side to keep the vector unit busy while each waits on its last step and few enough
+// that their values stay in registers. D's width divides kLaneGroup.
+template <class D, int32_t kPassGroups>
 void run(const EnvelopeLaneJob& job) {
-  run_rows<D>(job, job.rows);
-  for (int32_t lane = 0; lane < job.lanes; lane += kLaneGroup) {
-    scatter<D>(job.rows + lane, job.lanes, job.blocks + lane, job.count);
+  const int32_t groups = job.lanes / kLaneGroup;
+  for (int32_t g = 0; g < groups;) {
+    const int32_t pass = groups - g < kPassGroups ? groups - g : kPassGroups;
+    const int32_t first = g * kLaneGroup;
+    float* const rows = job.rows + first * job.count;
+    // The pass of `pass` groups, among those of 1 .. kPassGroups groups.
+    [&]<int32_t... k>(std::integer_sequence<int32_t, k...>) {
+      ((pass == k + 1 ? run_pass<D, k + 1>(job, first, rows) : void()), ...);
+    }
+    (std::make_integer_sequence<int32_t, kPassGroups>{});
+    g += pass;
   }
 }
 

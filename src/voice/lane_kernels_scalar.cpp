@@ -68,7 +68,7 @@ struct ScalarWindow {
 using Four = WideLanes<Scalar, 4>;
 
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Scalar>(job); }
-void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar>(job); }
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar, 16>(job); }
 
 void run_exp(const double* in, double* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = maths::exp(in[i]);

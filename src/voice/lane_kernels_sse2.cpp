@@ -127,8 +127,17 @@ using FilterPass = WideLanes<Sse2, 8>;
 using FilterPass = WideLanes<Sse2, 4>;
 #endif
 
+// As many envelope lanes per pass as the registers hold: 16 on x86-64, 8 on 32-bit x86.
+#if defined(__x86_64__)
+constexpr int32_t kEnvelopePassGroups = 4;
+#else
+constexpr int32_t kEnvelopePassGroups = 2;
+#endif
+
 void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Sse2>(job); }
-void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(job); }
+void run_envelope(const EnvelopeLaneJob& job) {
+  envelope_lane_kernel::run<Sse2, kEnvelopePassGroups>(job);
+}
 void run_exp(const double* in, double* out, int32_t count) {
   maths_lane_kernel::exp<maths::Sse2Number>(in, out, count);
 }
