@@ -1,4 +1,5 @@
 // The render pass with the voices' envelopes and filters in lanes against each voice alone.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -198,6 +199,93 @@ TEST_P(VoiceLanesTest, RandomSessionsRenderTheBitsOfEachVoiceAlone) {
   EXPECT_GT(sounding, 1000);
   EXPECT_GT(silent, 100);
   EXPECT_GT(loud, 50000);
+}
+
+// Envelopes that come to rest and stay there for many chunks, then move again: a
+// retrigger from full level (an attack that rests until it ends inside a chunk), new
+// settings between ticks, retriggers inside a chunk, stops and new notes. The lanes keep
+// a resting envelope's block from chunk to chunk, which each of these must end.
+Heard play_rests(const RenderPath& path, int64_t& rests_in_attack, int64_t& rests_in_decay) {
+  MachineDriver driver(44100, 5000);
+  const MachineTestView view = driver.view();
+  view.set_voices_in_lanes(path.lanes);
+  view.use_lane_kernels(path.level);
+  driver.start(kMaxTracks);
+  Heard heard;
+  std::vector<float> out(300);
+  const int32_t counts[] = {256, 37, 300, 1, 64, 129};
+  int32_t call = 0;
+  std::vector<float> last(kMaxTracks, -1.0f);
+  const auto render = [&](int32_t calls) {
+    for (int32_t r = 0; r < calls; ++r) {
+      const int32_t count = counts[call++ % std::size(counts)];
+      const bool answer = driver.render(out.data(), count);
+      heard.samples.insert(heard.samples.end(), out.begin(), out.begin() + count);
+      heard.answers.push_back(answer ? 1 : 0);
+      for (int32_t track = 0; track < kMaxTracks; ++track) {
+        const Voice& voice = view.voice(track);
+        add_state(voice, heard.states);
+        const Envelope& amp = voice.amp_env();
+        if (amp.value() == last[static_cast<size_t>(track)] && !amp.finished()) {
+          (amp.stage() == Envelope::kAttack ? rests_in_attack : rests_in_decay) += 1;
+        }
+        last[static_cast<size_t>(track)] = amp.value();
+      }
+    }
+  };
+  const auto notes = [&](int32_t first, int32_t step, bool delayed) {
+    for (int32_t t = first; t < kMaxTracks; t += step) {
+      const auto delay = static_cast<uint8_t>(delayed ? (t * 37) % 128 : 0);
+      driver.note(t, static_cast<uint8_t>(0x31 + 16 * (t % 6) + t % 12), 100, delay);
+    }
+  };
+  // Full level as the sustain: every envelope comes to rest.
+  driver.set(kSustain, 127);
+  driver.set(kDecay, 10);
+  driver.set(kFilterDecay, 10);
+  notes(0, 1, false);
+  driver.tick();
+  render(40);
+  // From full level, a slow attack toward full level rests until it ends.
+  driver.set(kAttack, 60);
+  notes(0, 1, true);
+  driver.tick();
+  render(40);
+  // New settings with no note: the rests move to the new levels.
+  driver.set(kSustain, 90);
+  driver.set(kOsc1Sustain, 64);
+  driver.set(kFilterSustain, 100);
+  driver.tick();
+  render(30);
+  // Retriggers inside a chunk on every other track, then new settings again.
+  notes(1, 2, true);
+  driver.tick();
+  render(20);
+  driver.set(kOsc2Sustain, 20);
+  driver.set(kSustain, 127);
+  driver.tick();
+  render(20);
+  // A stop, and new notes on a few tracks while the others fall silent.
+  driver.base->stop();
+  render(10);
+  notes(0, 3, true);
+  driver.tick();
+  render(40);
+  return heard;
+}
+
+TEST_P(VoiceLanesTest, EnvelopesAtRestMoveAgainAsTheReferenceDoes) {
+  int64_t unused_attack = 0;
+  int64_t unused_decay = 0;
+  int64_t rests_in_attack = 0;
+  int64_t rests_in_decay = 0;
+  const Heard want = play_rests(kAlone, unused_attack, unused_decay);
+  const Heard got = play_rests({true, GetParam(), nullptr}, rests_in_attack, rests_in_decay);
+  EXPECT_EQ(first_difference(got, want), "");
+  // The session rested in attacks and in decays, and sounded.
+  EXPECT_GT(rests_in_attack, 100);
+  EXPECT_GT(rests_in_decay, 1000);
+  EXPECT_GT(std::count(want.answers.begin(), want.answers.end(), 1), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, VoiceLanesTest, testing::ValuesIn(lane_test::kLevels),
