@@ -53,6 +53,12 @@ class Machine final : public MachineBase {
   // plain form of the render pass, which the lanes must match bit for bit. Answers
   // whether a voice wrote the chunk.
   bool render_voices_alone(float* chunk, int32_t count);
+  // The render pass in lanes (true) or with each voice alone. Voices rendered alone
+  // leave the lanes' view of them stale, so the lanes look afresh.
+  void set_voices_in_lanes(bool on) {
+    voices_in_lanes_ = on;
+    lanes_.settings_changed();
+  }
 
   std::array<std::unique_ptr<Voice>, kMaxTracks> voices_;
   int32_t track_count_ = 1;

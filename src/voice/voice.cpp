@@ -88,7 +88,6 @@ int32_t Voice::split_point(int32_t count) {
 }
 
 bool Voice::render_chunk(float* out, int32_t count) {
-  resting_ = 0;
   const int32_t split = split_point(count);
   if (split == count) return render_segment(out, count);
 

@@ -74,6 +74,10 @@ class Voice {
   // out[i] = in[i * stride] times the amplitude envelope and the velocity; in may be out
   // with a stride of 1.
   void apply_amplitude(const float* in, int32_t stride, float* out, int32_t count) const;
+  // For the lanes, before a chunk the voice renders alone with render_chunk, which writes
+  // the envelopes' blocks and may start or release them: what begin_chunk found at rest
+  // is tested afresh.
+  void forget_rests() { resting_ = 0; }
 
   int32_t countdown() const { return countdown_; }
   float velocity() const { return velocity_; }
@@ -114,8 +118,7 @@ class Voice {
   float velocity_ = 1.0f;
   // Bit k set: envelope k (amplitude, oscillator 1, oscillator 2, filter) was found at
   // rest by the lanes, which left its block holding its value throughout, and has stayed
-  // so since. A chunk rendered alone clears them, since it writes the blocks and may
-  // start or release the envelopes; so does a new settings serial.
+  // so since. forget_rests clears them, and so does a new settings serial.
   uint8_t resting_ = 0;
   uint32_t rest_serial_ = 0;  // the settings serial of the lanes' last chunk
 };

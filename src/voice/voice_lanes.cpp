@@ -57,6 +57,7 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
     if (part == Part::kSilent) continue;
     float* const into = written ? block_ : out;
     if (part == Part::kAlone) {
+      voice.forget_rests();
       if (!voice.render_chunk(into, count)) continue;
     } else {
       const int32_t lane = lane_of_[static_cast<size_t>(t)];

@@ -36,8 +36,8 @@ class VoiceLanes {
   // out is left untouched when none did.
   bool render_chunk(std::span<const std::unique_ptr<Voice>> voices, float* out, int32_t count);
 
-  // The envelopes' settings may have changed since the last chunk: an envelope found at
-  // rest before is tested afresh.
+  // The envelopes' settings may have changed since the last chunk, or the voices have
+  // rendered elsewhere: an envelope found at rest before is tested afresh.
   void settings_changed() { ++settings_serial_; }
 
  private:

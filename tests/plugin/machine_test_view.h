@@ -25,7 +25,7 @@ class MachineTestView {
 
   // The render pass with each voice alone and summed in track order (false), or with the
   // voices' envelopes and filters in lanes (true, as a new machine renders).
-  void set_voices_in_lanes(bool on) const { machine_.voices_in_lanes_ = on; }
+  void set_voices_in_lanes(bool on) const { machine_.set_voices_in_lanes(on); }
   // The kernels the lanes run on.
   void use_lane_kernels(SimdLevel level) const { machine_.lanes_.use_kernels(level); }
   void use_lane_kernels(const LaneKernels& kernels) const { machine_.lanes_.use_kernels(kernels); }

@@ -205,7 +205,9 @@ TEST_P(VoiceLanesTest, RandomSessionsRenderTheBitsOfEachVoiceAlone) {
 // retrigger from full level (an attack that rests until it ends inside a chunk), new
 // settings between ticks, retriggers inside a chunk, stops and new notes. The lanes keep
 // a resting envelope's block from chunk to chunk, which each of these must end.
-Heard play_rests(const RenderPath& path, int64_t& rests_in_attack, int64_t& rests_in_decay) {
+// With `switching`, the machine leaves the lanes for a few calls now and then.
+Heard play_rests(const RenderPath& path, bool switching, int64_t& rests_in_attack,
+                 int64_t& rests_in_decay) {
   MachineDriver driver(44100, 5000);
   const MachineTestView view = driver.view();
   view.set_voices_in_lanes(path.lanes);
@@ -218,6 +220,7 @@ Heard play_rests(const RenderPath& path, int64_t& rests_in_attack, int64_t& rest
   std::vector<float> last(kMaxTracks, -1.0f);
   const auto render = [&](int32_t calls) {
     for (int32_t r = 0; r < calls; ++r) {
+      if (switching) view.set_voices_in_lanes(path.lanes && call % 11 < 8);
       const int32_t count = counts[call++ % std::size(counts)];
       const bool answer = driver.render(out.data(), count);
       heard.samples.insert(heard.samples.end(), out.begin(), out.begin() + count);
@@ -279,9 +282,12 @@ TEST_P(VoiceLanesTest, EnvelopesAtRestMoveAgainAsTheReferenceDoes) {
   int64_t unused_decay = 0;
   int64_t rests_in_attack = 0;
   int64_t rests_in_decay = 0;
-  const Heard want = play_rests(kAlone, unused_attack, unused_decay);
-  const Heard got = play_rests({true, GetParam(), nullptr}, rests_in_attack, rests_in_decay);
+  const Heard want = play_rests(kAlone, false, unused_attack, unused_decay);
+  const Heard got = play_rests({true, GetParam(), nullptr}, false, rests_in_attack, rests_in_decay);
   EXPECT_EQ(first_difference(got, want), "");
+  // Leaving the lanes and coming back: the voices alone moved on without them.
+  const Heard switched = play_rests({true, GetParam(), nullptr}, true, unused_attack, unused_decay);
+  EXPECT_EQ(first_difference(switched, want), "");
   // The session rested in attacks and in decays, and sounded.
   EXPECT_GT(rests_in_attack, 100);
   EXPECT_GT(rests_in_decay, 1000);
