@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "maths/simd_level.h"
 #include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
 #include "voice/multimode_filter.h"
-#include "maths/simd_level.h"
 
 // Holds the lanes' states and one chunk of their samples, interleaved, and filters the
 // chunk in sub-blocks of 8 with a coefficient per lane and sub-block. A voice's filter
@@ -72,10 +72,9 @@ class FilterLanes {
   alignas(32) float samples_[kChunkSize * kMaxLanes] = {};
 
   // The cutoffs of the lanes loaded by load_cutoff, and the work of turning them into
-  // coefficients: the exponentials and tangents of every lane whose depth or cutoff
-  // moves, a row of sub-blocks per lane, listed and worked out together.
-  static constexpr int32_t kMostValues = kSubBlocks * kMaxLanes;
-  // work_out_coefficients for a chunk of `subs` sub-blocks.
+  // coefficients: the lanes whose depth or cutoff moves, a row of sub-blocks each, listed
+  // and worked out together. work_out_coefficients<subs> is the work for a chunk of `subs`
+  // sub-blocks.
   template <int32_t subs>
   void work_out_coefficients();
   double base_cutoff_[kMaxLanes] = {};
@@ -83,7 +82,12 @@ class FilterLanes {
   double env_amount_[kMaxLanes] = {};
   float env_[kMaxLanes][kSubBlocks] = {};
   MultimodeFilter::CoefficientMemory memory_[kMaxLanes] = {};
-  int8_t row_[kMaxLanes] = {};  // a lane's row of sub-blocks in the list, or -1 for none
-  alignas(32) double arguments_[kMostValues] = {};
-  alignas(32) double values_[kMostValues] = {};
+  int8_t row_[kMaxLanes] = {};  // a lane's row in the list, or -1 for none
+  // The list: each row's depths, its cutoff's base and ceiling, and what comes of them.
+  alignas(32) double depth_[kMaxLanes][kSubBlocks] = {};
+  double row_base_[kMaxLanes] = {};
+  double row_top_[kMaxLanes] = {};
+  alignas(32) double factor_[kMaxLanes][kSubBlocks] = {};
+  alignas(32) double cutoff_[kMaxLanes][kSubBlocks] = {};
+  alignas(32) double g_[kMaxLanes][kSubBlocks] = {};
 };

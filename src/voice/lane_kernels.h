@@ -75,12 +75,31 @@ struct OscillatorJob {
 // the engine's functions at once, bit for bit maths::exp or maths::tan_pi of each.
 using MathsLaneJob = void (*)(const double* in, double* out, int32_t count);
 
+// The filter coefficients of voices whose cutoff moves, in rows of kLaneGroup sub-blocks,
+// one row per voice: for every k < kLaneGroup * rows, in row r = k / kLaneGroup,
+//   factor[k] = exp(depth[k]),
+//   cutoff[k] = factor[k] * base[r] held within bottom and top[r], NaN staying NaN, as
+//               MultimodeFilter::bounded_cutoff(base[r] * factor[k], top[r]) does,
+//   g[k] = tan_pi(cutoff[k]),
+// bit for bit the engine's maths, for many voices in one call.
+struct CoefficientLaneJob {
+  const double* depth;
+  const double* base;
+  const double* top;
+  double* factor;
+  double* cutoff;
+  double* g;
+  int32_t rows;
+  double bottom;
+};
+
 struct LaneKernels {
   void (*filter)(const FilterLaneJob& job);
   void (*envelope)(const EnvelopeLaneJob& job);
   MathsLaneJob exp;
   MathsLaneJob tan_pi;
   void (*oscillator)(OscillatorJob& job);
+  void (*coefficients)(const CoefficientLaneJob& job);
 };
 
 // The kernels of the given level, or of the best available level below it.

@@ -123,9 +123,14 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   maths_lane_kernel::tan_pi<Avx2Number>(in, out, count);
 }
 
+void run_coefficients(const CoefficientLaneJob& job) {
+  maths_lane_kernel::coefficients<Avx2Number>(job);
+}
+
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Avx2Window>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
+                               &run_tan_pi, &run_oscillator, &run_coefficients};
 
 }  // namespace
 

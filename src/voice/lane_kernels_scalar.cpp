@@ -77,9 +77,25 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = maths::tan_pi(in[i]);
 }
 
+void run_coefficients(const CoefficientLaneJob& job) {
+  for (int32_t k = 0; k < job.rows * kLaneGroup; ++k) {
+    const int32_t row = k / kLaneGroup;
+    job.factor[k] = maths::exp(job.depth[k]);
+    double cutoff = job.base[row] * job.factor[k];
+    if (cutoff < job.bottom) {
+      cutoff = job.bottom;
+    } else if (cutoff > job.top[row]) {
+      cutoff = job.top[row];
+    }
+    job.cutoff[k] = cutoff;
+    job.g[k] = maths::tan_pi(cutoff);
+  }
+}
+
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
+                               &run_tan_pi, &run_oscillator, &run_coefficients};
 
 }  // namespace
 

@@ -136,9 +136,14 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   maths_lane_kernel::tan_pi<maths::Sse2Number>(in, out, count);
 }
 
+void run_coefficients(const CoefficientLaneJob& job) {
+  maths_lane_kernel::coefficients<maths::Sse2Number>(job);
+}
+
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Sse2Window>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
+                               &run_tan_pi, &run_oscillator, &run_coefficients};
 
 }  // namespace
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "maths/exponential.h"
 #include "maths/tan_pi.h"
+#include "voice/lane_kernels.h"
 
 // N is a lane type of the maths templates (maths/double_helpers.h) with N::kWidth lanes
 // and unaligned N::load and N::store of doubles; count is a multiple of N::kWidth. The
@@ -53,6 +55,22 @@ template <class N>
 template <class N>
 [[gnu::flatten]] void tan_pi(const double* in, double* out, int32_t count) {
   map<N>(TanPi{}, in, out, count);
+}
+
+// The exponentials of every row, then the cutoffs, then their tangents: one step at a
+// time keeps each pass's chains short enough to run side by side.
+template <class N>
+[[gnu::flatten]] void coefficients(const CoefficientLaneJob& job) {
+  const int32_t count = job.rows * kLaneGroup;
+  map<N>(Exp{}, job.depth, job.factor, count);
+  const N bottom(job.bottom);
+  for (int32_t i = 0; i < count; i += N::kWidth) {
+    // bounded_cutoff: the floor first, then the ceiling; NaN fails both tests.
+    const N top(job.top[i / kLaneGroup]);
+    const N cutoff = N(job.base[i / kLaneGroup]) * N::load(job.factor + i);
+    N::store(job.cutoff + i, select(cutoff < bottom, bottom, select(cutoff > top, top, cutoff)));
+  }
+  map<N>(TanPi{}, job.cutoff, job.g, count);
 }
 
 }  // namespace maths_lane_kernel
