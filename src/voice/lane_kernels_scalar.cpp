@@ -77,19 +77,18 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = maths::tan_pi(in[i]);
 }
 
+// Each step over every value before the next, so that the values' chains overlap.
 void run_coefficients(const CoefficientLaneJob& job) {
-  for (int32_t k = 0; k < job.rows * kLaneGroup; ++k) {
+  const int32_t count = job.rows * kLaneGroup;
+  run_exp(job.depth, job.factor, count);
+  for (int32_t k = 0; k < count; ++k) {
     const int32_t row = k / kLaneGroup;
-    job.factor[k] = maths::exp(job.depth[k]);
-    double cutoff = job.base[row] * job.factor[k];
-    if (cutoff < job.bottom) {
-      cutoff = job.bottom;
-    } else if (cutoff > job.top[row]) {
-      cutoff = job.top[row];
-    }
-    job.cutoff[k] = cutoff;
-    job.g[k] = maths::tan_pi(cutoff);
+    const double cutoff = job.base[row] * job.factor[k];
+    job.cutoff[k] = cutoff < job.bottom     ? job.bottom
+                    : cutoff > job.top[row] ? job.top[row]
+                                            : cutoff;
   }
+  run_tan_pi(job.cutoff, job.g, count);
 }
 
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }
