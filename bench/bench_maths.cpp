@@ -122,12 +122,15 @@ void coefficient_lanes(benchmark::State& state) {
   const std::vector<double> depth = chunk_inputs(-3.9, 3.9, false);
   std::vector<double> base(kVoices);
   const std::vector<double> top(kVoices, 0.43);
+  // No cutoff seen before: every tangent is worked out.
+  const std::vector<double> seen(kVoices, std::nan(""));
+  const std::vector<double> kept(kVoices, 0.0);
   for (int v = 0; v < kVoices; ++v) base[static_cast<size_t>(v)] = 0.0005 * (v + 1);
   std::vector<double> factor(depth.size());
   std::vector<double> cutoff(depth.size());
   std::vector<double> g(depth.size());
-  const CoefficientLaneJob job{depth.data(),  base.data(), top.data(), factor.data(),
-                               cutoff.data(), g.data(),    kVoices,    0.0001};
+  const CoefficientLaneJob job{depth.data(),  base.data(),   top.data(), seen.data(), kept.data(),
+                               factor.data(), cutoff.data(), g.data(),   kVoices,     0.0001};
   const auto kernel = lane_kernels(level).coefficients;
   for (auto _ : state) {
     kernel(job);

@@ -113,14 +113,16 @@ void FilterLanes::work_out_coefficients() {
     if (moved) {
       row_base_[rows] = base_cutoff_[lane];
       row_top_[rows] = max_cutoff_[lane];
+      row_seen_[rows] = memory.cutoff_seen;
+      row_kept_[rows] = memory.g;
       row_[lane] = static_cast<int8_t>(rows++);
     } else {
       row_[lane] = -1;
     }
   }
   if (rows > 0) {
-    kernels_->coefficients({depth_[0], row_base_, row_top_, factor_[0], cutoff_[0], g_[0], rows,
-                            MultimodeFilter::kMinCutoff});
+    kernels_->coefficients({depth_[0], row_base_, row_top_, row_seen_, row_kept_, factor_[0],
+                            cutoff_[0], g_[0], rows, MultimodeFilter::kMinCutoff});
   }
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
     MultimodeFilter::CoefficientMemory& memory = memory_[lane];

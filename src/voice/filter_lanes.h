@@ -83,10 +83,13 @@ class FilterLanes {
   float env_[kMaxLanes][kSubBlocks] = {};
   MultimodeFilter::CoefficientMemory memory_[kMaxLanes] = {};
   int8_t row_[kMaxLanes] = {};  // a lane's row in the list, or -1 for none
-  // The list: each row's depths, its cutoff's base and ceiling, and what comes of them.
+  // The list: each row's depths, its cutoff's base and ceiling, the cutoff and tangent its
+  // filter last worked out, and what comes of them.
   alignas(32) double depth_[kMaxLanes][kSubBlocks] = {};
   double row_base_[kMaxLanes] = {};
   double row_top_[kMaxLanes] = {};
+  double row_seen_[kMaxLanes] = {};
+  double row_kept_[kMaxLanes] = {};
   alignas(32) double factor_[kMaxLanes][kSubBlocks] = {};
   alignas(32) double cutoff_[kMaxLanes][kSubBlocks] = {};
   alignas(32) double g_[kMaxLanes][kSubBlocks] = {};

@@ -81,11 +81,15 @@ using MathsLaneJob = void (*)(const double* in, double* out, int32_t count);
 //   cutoff[k] = factor[k] * base[r] held within bottom and top[r], NaN staying NaN, as
 //               MultimodeFilter::bounded_cutoff(base[r] * factor[k], top[r]) does,
 //   g[k] = tan_pi(cutoff[k]),
-// bit for bit the engine's maths, for many voices in one call.
+// bit for bit the engine's maths, for many voices in one call. seen[r] is a cutoff whose
+// tangent kept[r] is known (NaN for none): a kernel may answer kept[r] for a cutoff equal
+// to it instead of working out the tangent again, which gives the same bits.
 struct CoefficientLaneJob {
   const double* depth;
   const double* base;
   const double* top;
+  const double* seen;
+  const double* kept;
   double* factor;
   double* cutoff;
   double* g;

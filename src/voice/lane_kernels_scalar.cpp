@@ -77,7 +77,8 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = maths::tan_pi(in[i]);
 }
 
-// Each step over every value before the next, so that the values' chains overlap.
+// Each step over every value before the next, so that the values' chains overlap; the
+// tangent of a cutoff the row has seen is the one kept.
 void run_coefficients(const CoefficientLaneJob& job) {
   const int32_t count = job.rows * kLaneGroup;
   run_exp(job.depth, job.factor, count);
@@ -88,7 +89,10 @@ void run_coefficients(const CoefficientLaneJob& job) {
                     : cutoff > job.top[row] ? job.top[row]
                                             : cutoff;
   }
-  run_tan_pi(job.cutoff, job.g, count);
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t row = k / kLaneGroup;
+    job.g[k] = job.cutoff[k] == job.seen[row] ? job.kept[row] : maths::tan_pi(job.cutoff[k]);
+  }
 }
 
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }

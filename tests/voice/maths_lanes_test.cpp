@@ -84,6 +84,8 @@ TEST_P(MathsLanesTest, CoefficientRowsGiveTheFilterBits) {
     std::vector<double> depth(kRows * kLaneGroup);
     std::vector<double> base(kRows);
     std::vector<double> top(kRows);
+    std::vector<double> seen(kRows, kNaN);
+    std::vector<double> kept(kRows, 0.0);
     for (int32_t r = 0; r < rows; ++r) {
       base[static_cast<size_t>(r)] = rng.chance(40) ? odd[rng.below(8)] : rng.uniform(0.0, 0.2);
       top[static_cast<size_t>(r)] = rng.chance(2) ? 0.45 : rng.uniform(0.0001, 0.45);
@@ -92,13 +94,21 @@ TEST_P(MathsLanesTest, CoefficientRowsGiveTheFilterBits) {
         depth[static_cast<size_t>(r * kLaneGroup + s)] =
             rng.chance(40) ? odd[rng.below(8)] : start * (1.0 + 0.01 * s);
       }
+      // A filter that last worked out the ceiling, the floor, or one of the row's cutoffs.
+      const auto ri = static_cast<size_t>(r);
+      const double depth_seen = depth[static_cast<size_t>(r * kLaneGroup + rng.below(kLaneGroup))];
+      const double seen_cutoffs[] = {
+          top[ri], MultimodeFilter::kMinCutoff,
+          MultimodeFilter::bounded_cutoff(base[ri] * maths::exp(depth_seen), top[ri])};
+      if (!rng.chance(4)) seen[ri] = seen_cutoffs[rng.below(3)];
+      kept[ri] = maths::tan_pi(seen[ri]);
     }
     std::vector<double> factor(depth.size());
     std::vector<double> cutoff(depth.size());
     std::vector<double> g(depth.size());
     lane_kernels(GetParam())
-        .coefficients({depth.data(), base.data(), top.data(), factor.data(), cutoff.data(),
-                       g.data(), rows, MultimodeFilter::kMinCutoff});
+        .coefficients({depth.data(), base.data(), top.data(), seen.data(), kept.data(),
+                       factor.data(), cutoff.data(), g.data(), rows, MultimodeFilter::kMinCutoff});
     for (int32_t k = 0; k < rows * kLaneGroup; ++k) {
       const auto at = static_cast<size_t>(k);
       const auto row = static_cast<size_t>(k / kLaneGroup);
