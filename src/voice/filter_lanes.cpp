@@ -57,14 +57,6 @@ void FilterLanes::take(int32_t lane, float* block, int32_t count) const {
   for (int32_t i = 0; i < count; ++i) block[i] = samples_[i * stride_ + lane];
 }
 
-void FilterLanes::load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env) {
-  base_cutoff_[lane] = filter.base_cutoff();
-  max_cutoff_[lane] = filter.max_cutoff();
-  env_amount_[lane] = filter.env_amount();
-  for (int32_t sub = 0; sub < kSubBlocks; ++sub) env_[lane][sub] = env[sub * kSubBlock];
-  memory_[lane] = filter.coefficient_memory();
-}
-
 void FilterLanes::work_out_coefficients(int32_t count) {
   // The sub-block count fixed at compile time, so that the loops over sub-blocks unroll.
   switch ((std::clamp(count, int32_t{0}, kChunkSize) + kSubBlock - 1) / kSubBlock) {

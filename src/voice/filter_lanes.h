@@ -50,7 +50,14 @@ class FilterLanes {
   // start) and the filter's memory of its last coefficient. work_out_coefficients then
   // gives each such lane, sub-block by sub-block, what filter.coefficient(env[8 sub])
   // would, and coefficient_memory the memory the filter would be left with.
-  void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env);
+  // Inline, as the machine calls it for every voice in every chunk.
+  void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env) {
+    base_cutoff_[lane] = filter.base_cutoff();
+    max_cutoff_[lane] = filter.max_cutoff();
+    env_amount_[lane] = filter.env_amount();
+    for (int32_t sub = 0; sub < kSubBlocks; ++sub) env_[lane][sub] = env[sub * kSubBlock];
+    memory_[lane] = filter.coefficient_memory();
+  }
   void work_out_coefficients(int32_t count);
   MultimodeFilter::CoefficientMemory coefficient_memory(int32_t lane) const {
     return memory_[lane];
