@@ -36,23 +36,6 @@ MultimodeFilter::State FilterLanes::state(int32_t lane) const {
   return {prev_input_[lane], band_[lane], low_[lane]};
 }
 
-void FilterLanes::put(int32_t lane, const float* block, int32_t count) {
-  // Four samples read at once, then written out a stride apart: a quarter of the loads
-  // among the strided stores, which runs faster than a sample at a time.
-  float* const to = samples_ + lane;
-  const int32_t stride = stride_;
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    float four[4];
-    std::copy(block + i, block + i + 4, four);
-    to[i * stride] = four[0];
-    to[(i + 1) * stride] = four[1];
-    to[(i + 2) * stride] = four[2];
-    to[(i + 3) * stride] = four[3];
-  }
-  for (; i < count; ++i) to[i * stride] = block[i];
-}
-
 void FilterLanes::take(int32_t lane, float* block, int32_t count) const {
   for (int32_t i = 0; i < count; ++i) block[i] = samples_[i * stride_ + lane];
 }
@@ -132,22 +115,11 @@ void FilterLanes::work_out_coefficients() {
 
 void FilterLanes::process(int32_t count, double q, int32_t mode) {
   if (stride_ == 0 || count <= 0) return;
-  // Spare lanes filter zeros, whatever they produced last time.
-  if (lane_count_ < stride_) {
-    for (int32_t i = 0; i < count; ++i)
-      std::fill(samples_ + i * stride_ + lane_count_, samples_ + (i + 1) * stride_, 0.0f);
-  }
-  const FilterLaneJob job{prev_input_,
-                          band_,
-                          low_,
-                          samples_,
-                          stride_,
-                          stride_,
-                          coefficients_[0],
-                          kMaxLanes,
-                          kSubBlock,
-                          std::min(count, kChunkSize),
-                          q,
-                          mode};
+  count = std::min(count, kChunkSize);
+  // Spare lanes filter zeros, whatever they were given last time.
+  for (int32_t k = lane_count_; k < stride_; ++k) std::fill(blocks_[k], blocks_[k] + count, 0.0f);
+  const FilterLaneJob job{
+      prev_input_,      band_,     low_,      blocks_[0], kChunkSize, samples_, stride_, stride_,
+      coefficients_[0], kMaxLanes, kSubBlock, count,      q,          mode};
   kernels_->filter(job);
 }

@@ -1,6 +1,7 @@
 // The filters of up to 16 voices run side by side, each lane bit for bit a MultimodeFilter.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "maths/simd_level.h"
@@ -11,7 +12,7 @@
 // Holds the lanes' states and one chunk of their samples, interleaved, and filters the
 // chunk in sub-blocks of 8 with a coefficient per lane and sub-block. A voice's filter
 // state comes in with load and goes back with state, so that a voice can run in the
-// lanes in one chunk and alone in the next. Lives in the machine: about 3 KB.
+// lanes in one chunk and alone in the next. Lives in the machine: about 9 KB.
 class FilterLanes {
  public:
   static constexpr int32_t kMaxLanes = 16;
@@ -33,12 +34,14 @@ class FilterLanes {
   void load(int32_t lane, const MultimodeFilter::State& s);
   MultimodeFilter::State state(int32_t lane) const;
 
-  // The interleaved chunk: sample i of lane k at samples()[i * stride() + k], in table
-  // units. process() filters it in place.
+  // Copies one lane's block of count samples in, for process() to filter.
+  void put(int32_t lane, const float* block, int32_t count) {
+    std::copy(block, block + count, blocks_[lane]);
+  }
+  // The interleaved chunk process() leaves: sample i of lane k at
+  // samples()[i * stride() + k], in table units. take copies one lane's block out of it.
   float* samples() { return samples_; }
   const float* samples() const { return samples_; }
-  // Copies one lane's block of count samples in or out of the chunk.
-  void put(int32_t lane, const float* block, int32_t count);
   void take(int32_t lane, float* block, int32_t count) const;
 
   // g for lane `lane` in sub-block `sub` (samples 8 sub .. 8 sub + 7), as a voice's
@@ -77,6 +80,9 @@ class FilterLanes {
   alignas(32) double low_[kMaxLanes] = {};
   alignas(32) double coefficients_[kSubBlocks][kMaxLanes] = {};
   alignas(32) float samples_[kChunkSize * kMaxLanes] = {};
+  // The lanes' blocks as put leaves them, which the kernel lays out as the chunk: a copy
+  // of a block is a few vector stores, where one float a stride apart at a time is many.
+  alignas(32) float blocks_[kMaxLanes][kChunkSize] = {};
 
   // The cutoffs of the lanes loaded by load_cutoff, and the work of turning them into
   // coefficients: the lanes whose depth or cutoff moves, a row of sub-blocks each, listed

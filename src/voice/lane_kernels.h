@@ -18,7 +18,10 @@ struct FilterLaneJob {
   double* prev_input;
   double* band;
   double* low;
-  // Sample i of lane k at samples[i * stride + k], in table units; filtered in place.
+  // Sample i of lane k comes in at blocks[k * block_stride + i], in table units, for
+  // every lane up to the stride, and goes out filtered at samples[i * stride + k].
+  const float* blocks;
+  int32_t block_stride;
   float* samples;
   int32_t stride;
   int32_t lanes;  // a multiple of kLaneGroup, at most stride

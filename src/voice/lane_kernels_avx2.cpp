@@ -114,7 +114,9 @@ struct Avx2Window {
 
 using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Avx2>(job); }
+void run_filter(const FilterLaneJob& job) {
+  filter_lane_kernel::run<FilterPass, Avx2, filter_lane_kernel::Sse2Interleave>(job);
+}
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2>(job); }
 void run_exp(const double* in, double* out, int32_t count) {
   maths_lane_kernel::exp<Avx2Number>(in, out, count);

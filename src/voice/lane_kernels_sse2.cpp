@@ -127,7 +127,9 @@ using FilterPass = WideLanes<Sse2, 8>;
 using FilterPass = WideLanes<Sse2, 4>;
 #endif
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Sse2>(job); }
+void run_filter(const FilterLaneJob& job) {
+  filter_lane_kernel::run<FilterPass, Sse2, filter_lane_kernel::Sse2Interleave>(job);
+}
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Sse2>(job); }
 void run_exp(const double* in, double* out, int32_t count) {
   maths_lane_kernel::exp<maths::Sse2Number>(in, out, count);
