@@ -34,7 +34,7 @@ class FilterLanes {
   void load(int32_t lane, const MultimodeFilter::State& s);
   MultimodeFilter::State state(int32_t lane) const;
 
-  // Copies one lane's block of count samples in, for process() to filter.
+  // Copies one lane's block of count samples (at most 32) in, for process() to filter.
   void put(int32_t lane, const float* block, int32_t count) {
     std::copy(block, block + count, blocks_[lane]);
   }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "maths/exponential.h"
 #include "maths/tan_pi.h"
