@@ -116,7 +116,10 @@ int32_t run_groups(const FilterLaneJob& job, int32_t lane) {
 }
 
 // The lanes' blocks laid out as the chunk, four samples of a lane read at once and
-// written out a stride apart.
+// written out a stride apart. The interleaves are templates of a kernel's lane type V,
+// which they do not use otherwise, so that each kernel's translation unit has a copy of
+// its own, built for its instruction set, and the linker never picks another's.
+template <class V>
 struct PlainInterleave {
   static void run(const FilterLaneJob& job) {
     const int32_t stride = job.stride;
@@ -141,6 +144,7 @@ struct PlainInterleave {
 #if defined(__SSE2__)
 // The same four lanes by four samples at a time, each square turned over in registers:
 // whole vectors in and out where the plain copy stores one float at a time.
+template <class V>
 struct Sse2Interleave {
   static void run(const FilterLaneJob& job) {
     int32_t i = 0;
@@ -169,9 +173,9 @@ struct Sse2Interleave {
 
 // The blocks laid out by Interleave, then as many lanes as fit through Wide, the rest
 // through Narrow, a V whose width divides kLaneGroup.
-template <class Wide, class Narrow, class Interleave = PlainInterleave>
+template <class Wide, class Narrow, template <class> class Interleave = PlainInterleave>
 void run(const FilterLaneJob& job) {
-  Interleave::run(job);
+  Interleave<Narrow>::run(job);
   run_groups<WideLanes<Narrow, 1>>(job, run_groups<Wide>(job, 0));
 }
 
