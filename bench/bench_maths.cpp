@@ -3,7 +3,8 @@
 // Each pair runs over the same 1024 inputs from the range the engine uses. "ours" calls
 // the compiled double functions as the engine does; "inline" instantiates the template
 // in the loop, which is how a lane version of it is used. "lanes" runs the voice's lane
-// kernels of each level over the 64 values of a chunk's filter coefficients.
+// kernels of each level over the 64 values of a chunk's filter coefficients, and
+// "coefficients/lanes" the three steps from envelope depth to coefficient in one pass.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -110,6 +111,35 @@ void add_lanes(const char* name, MathsLaneJob LaneKernels::*job, std::vector<dou
       ->ComputeStatistics("min", fastest);
 }
 
+// The depths of 16 voices' four sub-blocks each through exponential, cutoff and tangent.
+void coefficient_lanes(benchmark::State& state) {
+  const auto level = static_cast<SimdLevel>(state.range(0));
+  if (!simd_level_available(level)) {
+    state.SkipWithError("level not available");
+    return;
+  }
+  constexpr int kVoices = 16;
+  const std::vector<double> depth = chunk_inputs(-3.9, 3.9, false);
+  std::vector<double> base(kVoices);
+  const std::vector<double> top(kVoices, 0.43);
+  // No cutoff seen before: every tangent is worked out.
+  const std::vector<double> seen(kVoices, std::nan(""));
+  const std::vector<double> kept(kVoices, 0.0);
+  for (int v = 0; v < kVoices; ++v) base[static_cast<size_t>(v)] = 0.0005 * (v + 1);
+  std::vector<double> factor(depth.size());
+  std::vector<double> cutoff(depth.size());
+  std::vector<double> g(depth.size());
+  const CoefficientLaneJob job{depth.data(),  base.data(),   top.data(), seen.data(), kept.data(),
+                               factor.data(), cutoff.data(), g.data(),   kVoices,     0.0001};
+  const auto kernel = lane_kernels(level).coefficients;
+  for (auto _ : state) {
+    kernel(job);
+    benchmark::DoNotOptimize(g.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(depth.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +183,10 @@ int main(int argc, char** argv) {
   // four sub-blocks per voice.
   add_lanes("exp/lanes", &LaneKernels::exp, chunk_inputs(-3.9, 3.9, false));
   add_lanes("tan_pi/lanes", &LaneKernels::tan_pi, chunk_inputs(0.0001, 0.45, true));
+  benchmark::RegisterBenchmark("coefficients/lanes", coefficient_lanes)
+      ->ArgName("level")
+      ->DenseRange(0, 2)
+      ->ComputeStatistics("min", fastest);
   add_binary("pow/libm", [](double x, double y) { return std::pow(x, y); });
   add_binary("pow/ours", [](double x, double y) { return maths::pow(x, y); });
   add_binary("pow/inline", [](double x, double y) { return maths::generic::pow(x, y); });

@@ -1,7 +1,11 @@
 // The multimode filter for a group of lanes, written once for every vector width.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "voice/lane_kernels.h"
 #include "voice/wide_lanes.h"
@@ -111,10 +115,67 @@ int32_t run_groups(const FilterLaneJob& job, int32_t lane) {
   return lane;
 }
 
-// As many lanes as fit through Wide, the rest through Narrow, a V whose width divides
-// kLaneGroup.
-template <class Wide, class Narrow>
+// The lanes' blocks laid out as the chunk, four samples of a lane read at once and
+// written out a stride apart. The interleaves are templates of a kernel's lane type V,
+// which they do not use otherwise, so that each kernel's translation unit has a copy of
+// its own, built for its instruction set, and the linker never picks another's.
+template <class V>
+struct PlainInterleave {
+  static void run(const FilterLaneJob& job) {
+    const int32_t stride = job.stride;
+    const int32_t count = job.count;
+    for (int32_t k = 0; k < stride; ++k) {
+      const float* const block = job.blocks + k * job.block_stride;
+      float* const to = job.samples + k;
+      int32_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        float four[4];
+        std::copy(block + i, block + i + 4, four);
+        to[i * stride] = four[0];
+        to[(i + 1) * stride] = four[1];
+        to[(i + 2) * stride] = four[2];
+        to[(i + 3) * stride] = four[3];
+      }
+      for (; i < count; ++i) to[i * stride] = block[i];
+    }
+  }
+};
+
+#if defined(__SSE2__)
+// The same four lanes by four samples at a time, each square turned over in registers:
+// whole vectors in and out where the plain copy stores one float at a time.
+template <class V>
+struct Sse2Interleave {
+  static void run(const FilterLaneJob& job) {
+    int32_t i = 0;
+    for (; i + 4 <= job.count; i += 4) {
+      for (int32_t k = 0; k < job.stride; k += 4) {
+        const float* const from = job.blocks + k * job.block_stride + i;
+        __m128 a = _mm_loadu_ps(from);
+        __m128 b = _mm_loadu_ps(from + job.block_stride);
+        __m128 c = _mm_loadu_ps(from + 2 * job.block_stride);
+        __m128 d = _mm_loadu_ps(from + 3 * job.block_stride);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        float* const to = job.samples + i * job.stride + k;
+        _mm_storeu_ps(to, a);
+        _mm_storeu_ps(to + job.stride, b);
+        _mm_storeu_ps(to + 2 * job.stride, c);
+        _mm_storeu_ps(to + 3 * job.stride, d);
+      }
+    }
+    for (; i < job.count; ++i) {
+      float* const to = job.samples + i * job.stride;
+      for (int32_t k = 0; k < job.stride; ++k) to[k] = job.blocks[k * job.block_stride + i];
+    }
+  }
+};
+#endif
+
+// The blocks laid out by Interleave, then as many lanes as fit through Wide, the rest
+// through Narrow, a V whose width divides kLaneGroup.
+template <class Wide, class Narrow, template <class> class Interleave = PlainInterleave>
 void run(const FilterLaneJob& job) {
+  Interleave<Narrow>::run(job);
   run_groups<WideLanes<Narrow, 1>>(job, run_groups<Wide>(job, 0));
 }
 

@@ -11,6 +11,8 @@ static_assert(filter_lane_kernel::kStateBound == MultimodeFilter::kStateBound);
 static_assert(filter_lane_kernel::kRunawayBound == MultimodeFilter::kRunawayBound);
 static_assert(filter_lane_kernel::kDenormalGuard == MultimodeFilter::kDenormalGuard);
 static_assert(FilterLanes::kMaxLanes % kLaneGroup == 0);
+// A row of the coefficient kernel holds one lane's sub-blocks.
+static_assert(FilterLanes::kSubBlocks == kLaneGroup);
 
 FilterLanes::FilterLanes(SimdLevel level) : kernels_(&lane_kernels(level)) {}
 
@@ -34,33 +36,8 @@ MultimodeFilter::State FilterLanes::state(int32_t lane) const {
   return {prev_input_[lane], band_[lane], low_[lane]};
 }
 
-void FilterLanes::put(int32_t lane, const float* block, int32_t count) {
-  // Four samples read at once, then written out a stride apart: a quarter of the loads
-  // among the strided stores, which runs faster than a sample at a time.
-  float* const to = samples_ + lane;
-  const int32_t stride = stride_;
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    float four[4];
-    std::copy(block + i, block + i + 4, four);
-    to[i * stride] = four[0];
-    to[(i + 1) * stride] = four[1];
-    to[(i + 2) * stride] = four[2];
-    to[(i + 3) * stride] = four[3];
-  }
-  for (; i < count; ++i) to[i * stride] = block[i];
-}
-
 void FilterLanes::take(int32_t lane, float* block, int32_t count) const {
   for (int32_t i = 0; i < count; ++i) block[i] = samples_[i * stride_ + lane];
-}
-
-void FilterLanes::load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env) {
-  base_cutoff_[lane] = filter.base_cutoff();
-  max_cutoff_[lane] = filter.max_cutoff();
-  env_amount_[lane] = filter.env_amount();
-  for (int32_t sub = 0; sub < kSubBlocks; ++sub) env_[lane][sub] = env[sub * kSubBlock];
-  memory_[lane] = filter.coefficient_memory();
 }
 
 void FilterLanes::work_out_coefficients(int32_t count) {
@@ -76,87 +53,73 @@ void FilterLanes::work_out_coefficients(int32_t count) {
 
 template <int32_t subs>
 void FilterLanes::work_out_coefficients() {
-  // Runs `kernel` over the listed rows of arguments, padded to whole groups with zeros.
-  auto run = [&](MathsLaneJob kernel, int32_t rows) {
-    const int32_t listed = rows * subs;
-    const int32_t padded = (listed + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
-    std::fill(arguments_ + listed, arguments_ + padded, 0.0);
-    if (padded > 0) kernel(arguments_, values_, padded);
-  };
   // Each filter works out its exponential only when the envelope's depth moves, and its
   // tangent only when the cutoff does, each time from what the sub-block before left.
-  // Here a lane whose depth moves at all has the exponentials of all its sub-blocks
-  // worked out: a depth that stood still gives the bits the filter kept, since equal
-  // arguments give equal values (+0 and -0 alike give 1). A lane whose depth stands
-  // still throughout keeps its factor and costs nothing. The same for the tangents.
+  // Here a lane whose depth or cutoff moves at all is listed and has the exponentials,
+  // cutoffs and tangents of all its sub-blocks worked out: a value that stood still gives
+  // the bits the filter kept, since equal arguments give equal values (+0 and -0 alike
+  // give 1, and cutoffs are positive or NaN, which never stands still). A lane where
+  // neither moves keeps its coefficient and costs nothing.
   int32_t rows = 0;
-  // Lists the lane's arguments of every sub-block as the next row and notes the row in
-  // row_, or -1 when none of them moves from `seen`; seen is left as the filter's memory
-  // would be, at the first of a run of equal arguments.
-  auto list = [&](int32_t lane, double& seen, auto argument_of) {
-    double* const row = arguments_ + rows * subs;
+  for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    MultimodeFilter::CoefficientMemory& memory = memory_[lane];
+    double* const depth = depth_[rows];
+    // seen is left as the filter's memory would be, at the first of a run of equal depths.
+    double seen = memory.depth_seen;
     bool moved = false;
     for (int32_t sub = 0; sub < subs; ++sub) {
-      const double a = argument_of(sub);
-      row[sub] = a;
-      if (a != seen) {
-        seen = a;
+      const double d = env_amount_[lane] * env_[lane][sub];
+      depth[sub] = d;
+      if (d != seen) {
+        seen = d;
         moved = true;
       }
     }
-    row_[lane] = moved ? static_cast<int8_t>(rows++) : int8_t{-1};
-  };
-  for (int32_t lane = 0; lane < lane_count_; ++lane) {
-    double seen = memory_[lane].depth_seen;
-    list(lane, seen, [&](int32_t sub) { return env_amount_[lane] * env_[lane][sub]; });
-    memory_[lane].depth_seen = seen;
+    memory.depth_seen = seen;
+    // Sub-blocks past the chunk's end repeat its last depth; their values go unused.
+    for (int32_t sub = subs; sub < kSubBlocks; ++sub) depth[sub] = depth[subs - 1];
+    // With the depth standing still, the cutoff is the same in every sub-block; the row
+    // then works out the kept exponential again.
+    if (!moved) {
+      const double cutoff = MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * memory.env_factor,
+                                                            max_cutoff_[lane]);
+      moved = cutoff != memory.cutoff_seen;
+    }
+    if (moved) {
+      row_base_[rows] = base_cutoff_[lane];
+      row_top_[rows] = max_cutoff_[lane];
+      row_seen_[rows] = memory.cutoff_seen;
+      row_kept_[rows] = memory.g;
+      row_[lane] = static_cast<int8_t>(rows++);
+    } else {
+      row_[lane] = -1;
+    }
   }
-  run(kernels_->exp, rows);
-  // Each lane's cutoffs, and the tangents they ask for listed as they come: the list of
-  // arguments is free again, the exponentials' values stay apart.
-  rows = 0;
-  for (int32_t lane = 0; lane < lane_count_; ++lane) {
-    const int8_t exp_row = row_[lane];
-    const double kept = memory_[lane].env_factor;
-    double seen = memory_[lane].cutoff_seen;
-    list(lane, seen, [&](int32_t sub) {
-      const double factor = exp_row < 0 ? kept : values_[exp_row * subs + sub];
-      return MultimodeFilter::bounded_cutoff(base_cutoff_[lane] * factor, max_cutoff_[lane]);
-    });
-    memory_[lane].cutoff_seen = seen;
-    if (exp_row >= 0) memory_[lane].env_factor = values_[exp_row * subs + subs - 1];
+  if (rows > 0) {
+    kernels_->coefficients({depth_[0], row_base_, row_top_, row_seen_, row_kept_, factor_[0],
+                            cutoff_[0], g_[0], rows, MultimodeFilter::kMinCutoff});
   }
-  run(kernels_->tan_pi, rows);
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
+    MultimodeFilter::CoefficientMemory& memory = memory_[lane];
     const int8_t row = row_[lane];
     if (row < 0) {
-      for (int32_t sub = 0; sub < subs; ++sub) coefficients_[sub][lane] = memory_[lane].g;
+      for (int32_t sub = 0; sub < subs; ++sub) coefficients_[sub][lane] = memory.g;
     } else {
-      for (int32_t sub = 0; sub < subs; ++sub)
-        coefficients_[sub][lane] = values_[row * subs + sub];
-      memory_[lane].g = values_[row * subs + subs - 1];
+      for (int32_t sub = 0; sub < subs; ++sub) coefficients_[sub][lane] = g_[row][sub];
+      memory.env_factor = factor_[row][subs - 1];
+      memory.cutoff_seen = cutoff_[row][subs - 1];
+      memory.g = g_[row][subs - 1];
     }
   }
 }
 
 void FilterLanes::process(int32_t count, double q, int32_t mode) {
   if (stride_ == 0 || count <= 0) return;
-  // Spare lanes filter zeros, whatever they produced last time.
-  if (lane_count_ < stride_) {
-    for (int32_t i = 0; i < count; ++i)
-      std::fill(samples_ + i * stride_ + lane_count_, samples_ + (i + 1) * stride_, 0.0f);
-  }
-  const FilterLaneJob job{prev_input_,
-                          band_,
-                          low_,
-                          samples_,
-                          stride_,
-                          stride_,
-                          coefficients_[0],
-                          kMaxLanes,
-                          kSubBlock,
-                          std::min(count, kChunkSize),
-                          q,
-                          mode};
+  count = std::min(count, kChunkSize);
+  // Spare lanes filter zeros, whatever they were given last time.
+  for (int32_t k = lane_count_; k < stride_; ++k) std::fill(blocks_[k], blocks_[k] + count, 0.0f);
+  const FilterLaneJob job{
+      prev_input_,      band_,     low_,      blocks_[0], kChunkSize, samples_, stride_, stride_,
+      coefficients_[0], kMaxLanes, kSubBlock, count,      q,          mode};
   kernels_->filter(job);
 }

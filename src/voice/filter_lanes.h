@@ -1,17 +1,18 @@
 // The filters of up to 16 voices run side by side, each lane bit for bit a MultimodeFilter.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "maths/simd_level.h"
 #include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
 #include "voice/multimode_filter.h"
-#include "maths/simd_level.h"
 
 // Holds the lanes' states and one chunk of their samples, interleaved, and filters the
 // chunk in sub-blocks of 8 with a coefficient per lane and sub-block. A voice's filter
 // state comes in with load and goes back with state, so that a voice can run in the
-// lanes in one chunk and alone in the next. Lives in the machine: about 3 KB.
+// lanes in one chunk and alone in the next. Lives in the machine: about 9 KB.
 class FilterLanes {
  public:
   static constexpr int32_t kMaxLanes = 16;
@@ -33,12 +34,14 @@ class FilterLanes {
   void load(int32_t lane, const MultimodeFilter::State& s);
   MultimodeFilter::State state(int32_t lane) const;
 
-  // The interleaved chunk: sample i of lane k at samples()[i * stride() + k], in table
-  // units. process() filters it in place.
+  // Copies one lane's block of count samples (at most 32) in, for process() to filter.
+  void put(int32_t lane, const float* block, int32_t count) {
+    std::copy(block, block + count, blocks_[lane]);
+  }
+  // The interleaved chunk process() leaves: sample i of lane k at
+  // samples()[i * stride() + k], in table units. take copies one lane's block out of it.
   float* samples() { return samples_; }
   const float* samples() const { return samples_; }
-  // Copies one lane's block of count samples in or out of the chunk.
-  void put(int32_t lane, const float* block, int32_t count);
   void take(int32_t lane, float* block, int32_t count) const;
 
   // g for lane `lane` in sub-block `sub` (samples 8 sub .. 8 sub + 7), as a voice's
@@ -50,7 +53,14 @@ class FilterLanes {
   // start) and the filter's memory of its last coefficient. work_out_coefficients then
   // gives each such lane, sub-block by sub-block, what filter.coefficient(env[8 sub])
   // would, and coefficient_memory the memory the filter would be left with.
-  void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env);
+  // Inline, as the machine calls it for every voice in every chunk.
+  void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env) {
+    base_cutoff_[lane] = filter.base_cutoff();
+    max_cutoff_[lane] = filter.max_cutoff();
+    env_amount_[lane] = filter.env_amount();
+    for (int32_t sub = 0; sub < kSubBlocks; ++sub) env_[lane][sub] = env[sub * kSubBlock];
+    memory_[lane] = filter.coefficient_memory();
+  }
   void work_out_coefficients(int32_t count);
   MultimodeFilter::CoefficientMemory coefficient_memory(int32_t lane) const {
     return memory_[lane];
@@ -70,12 +80,14 @@ class FilterLanes {
   alignas(32) double low_[kMaxLanes] = {};
   alignas(32) double coefficients_[kSubBlocks][kMaxLanes] = {};
   alignas(32) float samples_[kChunkSize * kMaxLanes] = {};
+  // The lanes' blocks as put leaves them, which the kernel lays out as the chunk: a copy
+  // of a block is a few vector stores, where one float a stride apart at a time is many.
+  alignas(32) float blocks_[kMaxLanes][kChunkSize] = {};
 
   // The cutoffs of the lanes loaded by load_cutoff, and the work of turning them into
-  // coefficients: the exponentials and tangents of every lane whose depth or cutoff
-  // moves, a row of sub-blocks per lane, listed and worked out together.
-  static constexpr int32_t kMostValues = kSubBlocks * kMaxLanes;
-  // work_out_coefficients for a chunk of `subs` sub-blocks.
+  // coefficients: the lanes whose depth or cutoff moves, a row of sub-blocks each, listed
+  // and worked out together. work_out_coefficients<subs> is the work for a chunk of `subs`
+  // sub-blocks.
   template <int32_t subs>
   void work_out_coefficients();
   double base_cutoff_[kMaxLanes] = {};
@@ -83,7 +95,15 @@ class FilterLanes {
   double env_amount_[kMaxLanes] = {};
   float env_[kMaxLanes][kSubBlocks] = {};
   MultimodeFilter::CoefficientMemory memory_[kMaxLanes] = {};
-  int8_t row_[kMaxLanes] = {};  // a lane's row of sub-blocks in the list, or -1 for none
-  alignas(32) double arguments_[kMostValues] = {};
-  alignas(32) double values_[kMostValues] = {};
+  int8_t row_[kMaxLanes] = {};  // a lane's row in the list, or -1 for none
+  // The list: each row's depths, its cutoff's base and ceiling, the cutoff and tangent its
+  // filter last worked out, and what comes of them.
+  alignas(32) double depth_[kMaxLanes][kSubBlocks] = {};
+  double row_base_[kMaxLanes] = {};
+  double row_top_[kMaxLanes] = {};
+  double row_seen_[kMaxLanes] = {};
+  double row_kept_[kMaxLanes] = {};
+  alignas(32) double factor_[kMaxLanes][kSubBlocks] = {};
+  alignas(32) double cutoff_[kMaxLanes][kSubBlocks] = {};
+  alignas(32) double g_[kMaxLanes][kSubBlocks] = {};
 };

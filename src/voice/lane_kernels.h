@@ -18,7 +18,10 @@ struct FilterLaneJob {
   double* prev_input;
   double* band;
   double* low;
-  // Sample i of lane k at samples[i * stride + k], in table units; filtered in place.
+  // Sample i of lane k comes in at blocks[k * block_stride + i], in table units, for
+  // every lane up to the stride, and goes out filtered at samples[i * stride + k].
+  const float* blocks;
+  int32_t block_stride;
   float* samples;
   int32_t stride;
   int32_t lanes;  // a multiple of kLaneGroup, at most stride
@@ -75,12 +78,35 @@ struct OscillatorJob {
 // the engine's functions at once, bit for bit maths::exp or maths::tan_pi of each.
 using MathsLaneJob = void (*)(const double* in, double* out, int32_t count);
 
+// The filter coefficients of voices whose cutoff moves, in rows of kLaneGroup sub-blocks,
+// one row per voice: for every k < kLaneGroup * rows, in row r = k / kLaneGroup,
+//   factor[k] = exp(depth[k]),
+//   cutoff[k] = factor[k] * base[r] held within bottom and top[r], NaN staying NaN, as
+//               MultimodeFilter::bounded_cutoff(base[r] * factor[k], top[r]) does,
+//   g[k] = tan_pi(cutoff[k]),
+// bit for bit the engine's maths, for many voices in one call. seen[r] is a cutoff whose
+// tangent kept[r] is known (NaN for none): a kernel may answer kept[r] for a cutoff equal
+// to it instead of working out the tangent again, which gives the same bits.
+struct CoefficientLaneJob {
+  const double* depth;
+  const double* base;
+  const double* top;
+  const double* seen;
+  const double* kept;
+  double* factor;
+  double* cutoff;
+  double* g;
+  int32_t rows;
+  double bottom;
+};
+
 struct LaneKernels {
   void (*filter)(const FilterLaneJob& job);
   void (*envelope)(const EnvelopeLaneJob& job);
   MathsLaneJob exp;
   MathsLaneJob tan_pi;
   void (*oscillator)(OscillatorJob& job);
+  void (*coefficients)(const CoefficientLaneJob& job);
 };
 
 // The kernels of the given level, or of the best available level below it.

@@ -114,7 +114,9 @@ struct Avx2Window {
 
 using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Avx2>(job); }
+void run_filter(const FilterLaneJob& job) {
+  filter_lane_kernel::run<FilterPass, Avx2, filter_lane_kernel::Sse2Interleave>(job);
+}
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2, 8>(job); }
 void run_exp(const double* in, double* out, int32_t count) {
   maths_lane_kernel::exp<Avx2Number>(in, out, count);
@@ -123,9 +125,14 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   maths_lane_kernel::tan_pi<Avx2Number>(in, out, count);
 }
 
+void run_coefficients(const CoefficientLaneJob& job) {
+  maths_lane_kernel::coefficients<Avx2Number>(job);
+}
+
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Avx2Window>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
+                               &run_tan_pi, &run_oscillator, &run_coefficients};
 
 }  // namespace
 

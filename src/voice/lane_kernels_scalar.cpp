@@ -77,9 +77,28 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out[i] = maths::tan_pi(in[i]);
 }
 
+// Each step over every value before the next, so that the values' chains overlap; the
+// tangent of a cutoff the row has seen is the one kept.
+void run_coefficients(const CoefficientLaneJob& job) {
+  const int32_t count = job.rows * kLaneGroup;
+  run_exp(job.depth, job.factor, count);
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t row = k / kLaneGroup;
+    const double cutoff = job.base[row] * job.factor[k];
+    job.cutoff[k] = cutoff < job.bottom     ? job.bottom
+                    : cutoff > job.top[row] ? job.top[row]
+                                            : cutoff;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t row = k / kLaneGroup;
+    job.g[k] = job.cutoff[k] == job.seen[row] ? job.kept[row] : maths::tan_pi(job.cutoff[k]);
+  }
+}
+
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
+                               &run_tan_pi, &run_oscillator, &run_coefficients};
 
 }  // namespace
 

@@ -134,7 +134,9 @@ constexpr int32_t kEnvelopePassGroups = 4;
 constexpr int32_t kEnvelopePassGroups = 2;
 #endif
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Sse2>(job); }
+void run_filter(const FilterLaneJob& job) {
+  filter_lane_kernel::run<FilterPass, Sse2, filter_lane_kernel::Sse2Interleave>(job);
+}
 void run_envelope(const EnvelopeLaneJob& job) {
   envelope_lane_kernel::run<Sse2, kEnvelopePassGroups>(job);
 }
@@ -145,9 +147,14 @@ void run_tan_pi(const double* in, double* out, int32_t count) {
   maths_lane_kernel::tan_pi<maths::Sse2Number>(in, out, count);
 }
 
+void run_coefficients(const CoefficientLaneJob& job) {
+  maths_lane_kernel::coefficients<maths::Sse2Number>(job);
+}
+
 void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Sse2Window>(job); }
 
-constexpr LaneKernels kKernels{&run_filter, &run_envelope, &run_exp, &run_tan_pi, &run_oscillator};
+constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
+                               &run_tan_pi, &run_oscillator, &run_coefficients};
 
 }  // namespace
 

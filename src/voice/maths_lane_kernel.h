@@ -5,6 +5,7 @@
 
 #include "maths/exponential.h"
 #include "maths/tan_pi.h"
+#include "voice/lane_kernels.h"
 
 // N is a lane type of the maths templates (maths/double_helpers.h) with N::kWidth lanes
 // and unaligned N::load and N::store of doubles; count is a multiple of N::kWidth. The
@@ -53,6 +54,44 @@ template <class N>
 template <class N>
 [[gnu::flatten]] void tan_pi(const double* in, double* out, int32_t count) {
   map<N>(TanPi{}, in, out, count);
+}
+
+// The exponentials of every row, then the cutoffs, then their tangents: one step at a
+// time keeps each pass's chains short enough to run side by side. The tangents four
+// vectors at a time, skipped where all four hold the cutoffs their rows have seen, as
+// when the cutoffs stay on the floor or the ceiling while the envelope moves.
+template <class N>
+[[gnu::flatten]] void coefficients(const CoefficientLaneJob& job) {
+  const int32_t count = job.rows * kLaneGroup;
+  map<N>(Exp{}, job.depth, job.factor, count);
+  const N bottom(job.bottom);
+  for (int32_t i = 0; i < count; i += N::kWidth) {
+    // bounded_cutoff: the floor first, then the ceiling; NaN fails both tests.
+    const N top(job.top[i / kLaneGroup]);
+    const N cutoff = N(job.base[i / kLaneGroup]) * N::load(job.factor + i);
+    N::store(job.cutoff + i, select(cutoff < bottom, bottom, select(cutoff > top, top, cutoff)));
+  }
+  auto unchanged = [&](int32_t i) {
+    return every_lane(N::load(job.cutoff + i) == N(job.seen[i / kLaneGroup]));
+  };
+  auto kept = [&](int32_t i) { N::store(job.g + i, N(job.kept[i / kLaneGroup])); };
+  constexpr int32_t kStep = 4 * N::kWidth;
+  int32_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    if (unchanged(i) && unchanged(i + N::kWidth) && unchanged(i + 2 * N::kWidth) &&
+        unchanged(i + 3 * N::kWidth)) {
+      for (int32_t k = i; k < i + kStep; k += N::kWidth) kept(k);
+    } else {
+      map<N>(TanPi{}, job.cutoff + i, job.g + i, kStep);
+    }
+  }
+  for (; i < count; i += N::kWidth) {
+    if (unchanged(i)) {
+      kept(i);
+    } else {
+      N::store(job.g + i, maths::generic::tan_pi(N::load(job.cutoff + i)));
+    }
+  }
 }
 
 }  // namespace maths_lane_kernel

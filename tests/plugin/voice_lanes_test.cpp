@@ -308,6 +308,7 @@ void best_envelope(const EnvelopeLaneJob& job) { best().envelope(job); }
 void best_exp(const double* in, double* out, int32_t count) { best().exp(in, out, count); }
 void best_tan_pi(const double* in, double* out, int32_t count) { best().tan_pi(in, out, count); }
 void best_oscillator(OscillatorJob& job) { best().oscillator(job); }
+void best_coefficients(const CoefficientLaneJob& job) { best().coefficients(job); }
 
 void filter_with_a_wrong_lane(const FilterLaneJob& job) {
   best().filter(job);
@@ -321,10 +322,10 @@ void envelope_with_a_wrong_lane(const EnvelopeLaneJob& job) {
   if (job.lanes > 9) job.value[9] = std::nextafter(job.value[9], 2.0f);
 }
 
-void tan_with_a_wrong_lane(const double* in, double* out, int32_t count) {
-  best().tan_pi(in, out, count);
+void coefficients_with_a_wrong_lane(const CoefficientLaneJob& job) {
+  best().coefficients(job);
   // The sixth tangent of the chunk's list, when there is one.
-  if (count > 5) out[5] = std::nextafter(out[5], 1e300);
+  if (job.rows * kLaneGroup > 5) job.g[5] = std::nextafter(job.g[5], 1e300);
 }
 
 struct Mutant {
@@ -348,25 +349,24 @@ TEST_P(VoiceLanesMutant, OneWrongLaneIsCaught) {
   EXPECT_NE(difference, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, VoiceLanesMutant,
-                         testing::Values(Mutant{"ReciprocalDivision",
-                                                {&lane_test::reciprocal_filter, &best_envelope,
-                                                 &best_exp, &best_tan_pi, &best_oscillator},
-                                                false},
-                                         Mutant{"FilterState",
-                                                {&filter_with_a_wrong_lane, &best_envelope,
-                                                 &best_exp, &best_tan_pi, &best_oscillator},
-                                                false},
-                                         Mutant{"EnvelopeValue",
-                                                {&best_filter, &envelope_with_a_wrong_lane,
-                                                 &best_exp, &best_tan_pi, &best_oscillator},
-                                                true},
-                                         Mutant{"Coefficient",
-                                                {&best_filter, &best_envelope, &best_exp,
-                                                 &tan_with_a_wrong_lane, &best_oscillator},
-                                                false}),
-                         [](const testing::TestParamInfo<Mutant>& mutant) {
-                           return std::string(mutant.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, VoiceLanesMutant,
+    testing::Values(Mutant{"ReciprocalDivision",
+                           {&lane_test::reciprocal_filter, &best_envelope, &best_exp, &best_tan_pi,
+                            &best_oscillator, &best_coefficients},
+                           false},
+                    Mutant{"FilterState",
+                           {&filter_with_a_wrong_lane, &best_envelope, &best_exp, &best_tan_pi,
+                            &best_oscillator, &best_coefficients},
+                           false},
+                    Mutant{"EnvelopeValue",
+                           {&best_filter, &envelope_with_a_wrong_lane, &best_exp, &best_tan_pi,
+                            &best_oscillator, &best_coefficients},
+                           true},
+                    Mutant{"Coefficient",
+                           {&best_filter, &best_envelope, &best_exp, &best_tan_pi, &best_oscillator,
+                            &coefficients_with_a_wrong_lane},
+                           false}),
+    [](const testing::TestParamInfo<Mutant>& mutant) { return std::string(mutant.param.name); });
 
 }  // namespace

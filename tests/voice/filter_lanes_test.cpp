@@ -317,11 +317,28 @@ INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::k
 
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
   const LaneKernels& plain = scalar_lane_kernels();
-  const LaneKernels mutant{&lane_test::reciprocal_filter, nullptr, plain.exp, plain.tan_pi,
-                           plain.oscillator};
+  const LaneKernels mutant{&lane_test::reciprocal_filter,
+                           nullptr,
+                           plain.exp,
+                           plain.tan_pi,
+                           plain.oscillator,
+                           plain.coefficients};
   FilterLanes lanes(mutant);
   Coverage seen;
   EXPECT_NE(first_difference(lanes, 1, 1500, seen), "");
+}
+
+// Coefficient kernels each with one fault: cutoffs under the floor left as they are, and
+// the tangent of a cutoff rounded to float first, which differs in the last bits.
+TEST(FilterLanesMutant, WrongCoefficientKernelsAreCaught) {
+  const LaneKernels& plain = scalar_lane_kernels();
+  for (const auto kernel : {&lane_test::floorless_coefficients, &lane_test::float_coefficients}) {
+    const LaneKernels mutant{plain.filter, plain.envelope,   plain.exp,
+                             plain.tan_pi, plain.oscillator, kernel};
+    FilterLanes lanes(mutant);
+    Coverage seen;
+    EXPECT_NE(first_difference(lanes, 1, 1500, seen), "");
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// A filter lane kernel with one deliberate fault, for tests that must catch it.
+// Filter lane kernels with one deliberate fault each, for tests that must catch them.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "maths/maths.h"
+#include "maths/tan_pi.h"
 #include "voice/filter_lane_kernel.h"
 #include "voice/lane_kernels.h"
 #include "voice/wide_lanes.h"
@@ -40,6 +42,29 @@ struct Reciprocal {
 
 inline void reciprocal_filter(const FilterLaneJob& job) {
   filter_lane_kernel::run<WideLanes<Reciprocal, 4>, Reciprocal>(job);
+}
+
+// The coefficient kernel's steps one value at a time, the cutoff's floor applied or not,
+// the cutoff rounded to float before its tangent or not.
+template <bool kFloor, bool kFloat>
+void faulty_coefficients(const CoefficientLaneJob& job) {
+  for (int32_t k = 0; k < job.rows * kLaneGroup; ++k) {
+    const int32_t row = k / kLaneGroup;
+    job.factor[k] = maths::exp(job.depth[k]);
+    double cutoff = job.base[row] * job.factor[k];
+    if (kFloor && cutoff < job.bottom) cutoff = job.bottom;
+    if (cutoff > job.top[row]) cutoff = job.top[row];
+    if (kFloat) cutoff = static_cast<float>(cutoff);
+    job.cutoff[k] = cutoff;
+    job.g[k] = maths::tan_pi(cutoff);
+  }
+}
+
+inline void floorless_coefficients(const CoefficientLaneJob& job) {
+  faulty_coefficients<false, false>(job);
+}
+inline void float_coefficients(const CoefficientLaneJob& job) {
+  faulty_coefficients<true, true>(job);
 }
 
 }  // namespace lane_test
