@@ -78,30 +78,61 @@ constexpr PaddedRows make_padded_rows() {
 
 constexpr PaddedRows kPaddedRows = make_padded_rows();
 
+// For a step at place b, the lanes of the window's last register from b on: the slots 16
+// samples and more after the step, which take the new held value.
+struct HeldLanes {
+  alignas(32) int32_t from[kAvx2Group][kAvx2Group];
+};
+
+constexpr HeldLanes make_held_lanes() {
+  HeldLanes lanes{};
+  for (int b = 0; b < kAvx2Group; ++b) {
+    for (int k = b; k < kAvx2Group; ++k) lanes.from[b][k] = -1;
+  }
+  return lanes;
+}
+
+constexpr HeldLanes kHeldLanes = make_held_lanes();
+
 struct Avx2Window {
   static constexpr int32_t kGroup = kAvx2Group;
   static constexpr int32_t kWindowSlots = kAvx2WindowSlots;
+  // The phase comes as half the offset of its row in bytes.
+  static constexpr int kPhaseScale = 6;
+  static_assert(sizeof kPaddedRows.pairs[0] == 2 << kPhaseScale);
 
   __m256i slots[3];
 
-  void add_step(int32_t b, uint32_t j, int32_t d) {
-    const auto* row = reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - b]);
+  Avx2Window(const int32_t* ring, int32_t held)
+      : slots{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring)),
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring + 8)),
+              _mm256_set1_epi32(held)} {}
+
+  void add_step(int32_t b, uint32_t j, int32_t d, int32_t next) {
+    const auto* row = reinterpret_cast<const __m256i*>(
+        reinterpret_cast<const char*>(kPaddedRows.pairs[0][kGroup - b]) + 2 * j);
     const __m256i dd = _mm256_set1_epi16(static_cast<int16_t>(d));
     slots[0] = _mm256_add_epi32(
         slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
     slots[1] = _mm256_add_epi32(
         slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
-    slots[2] = _mm256_add_epi32(
+    const __m256i last = _mm256_add_epi32(
         slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
+    slots[2] =
+        _mm256_blendv_epi8(last, _mm256_set1_epi32(next),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(kHeldLanes.from[b])));
   }
 
-  void next_group(const int32_t* seed, float* out) {
-    const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seed));
-    _mm256_storeu_ps(out,
-                     _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_add_epi32(held, slots[0]), 8)));
+  void next_group(float* out, int32_t held) {
+    _mm256_storeu_ps(out, _mm256_cvtepi32_ps(_mm256_srai_epi32(slots[0], 8)));
     slots[0] = slots[1];
     slots[1] = slots[2];
-    slots[2] = _mm256_setzero_si256();
+    slots[2] = _mm256_set1_epi32(held);
+  }
+
+  void store_ring(int32_t* ring) const {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring), slots[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + 8), slots[1]);
   }
 
   void store(int32_t* to) const {

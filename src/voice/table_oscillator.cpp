@@ -44,10 +44,9 @@ void TableOscillator::render_block(float* out, int32_t count) {
                     out,
                     &state_,
                     p.increment,
-                    p.level.mask,
                     p.level.shift,
                     count,
-                    p.reciprocal};
+                    p.quotient_factor};
   kernels_->oscillator(job);
 }
 
@@ -60,11 +59,11 @@ const TableOscillator::Playing& TableOscillator::playing() {
     return playing_;
   }
   const uint32_t increment = playable_increment(frequency_, scale);
-  playing_ = {frequency_, scale, increment, {}, 0.0};
+  playing_ = {frequency_, scale, increment, {}, {}};
   if (increment != 0) {
     playing_.level = level_for(increment);
-    playing_.reciprocal =
-        oscillator_kernel::ExactQuotient<TableOscillator>::reciprocal_of(increment >> 6);
+    playing_.quotient_factor = oscillator_kernel::ExactQuotient<TableOscillator>::factor_of(
+        increment >> 6, 32 - playing_.level.shift);
   }
   playing_known_ = true;
   return playing_;

@@ -66,7 +66,7 @@ class TableOscillator {
     double phase_scale;
     uint32_t increment;  // 0 for silence
     Level level;
-    double reciprocal;  // the kernel's sub-sample quotient of increment >> 6
+    QuotientFactor quotient_factor;  // the kernel's sub-sample quotient of increment >> 6
   };
   const Playing& playing();
 
