@@ -58,13 +58,6 @@ struct OscillatorState {
   // Each holds a held value times 256 plus the step corrections added since.
   int32_t ring[kOscillatorRing];
 };
-// What oscillator_kernel::ExactQuotient multiplies by: an integer where a 64-bit product's
-// high half is one instruction, a double elsewhere.
-#if defined(__x86_64__)
-using QuotientFactor = uint64_t;
-#else
-using QuotientFactor = double;
-#endif
 struct OscillatorJob {
   const int16_t* samples;  // the level's table
   float* out;              // receives out[0..count-1], in table units
@@ -72,9 +65,10 @@ struct OscillatorJob {
   uint32_t increment;  // 64 .. 2^shift - 1
   int32_t shift;       // 24 .. 31: the index is phase >> shift
   int32_t count;
-  // oscillator_kernel::ExactQuotient's factor for increment >> 6 and 32 - shift, worked
+  // oscillator_kernel::ExactQuotient's multiplier and ceil(log2) of increment >> 6, worked
   // out by the oscillator when its increment changes rather than in every block.
-  QuotientFactor quotient_factor;
+  uint32_t quotient_multiplier;
+  int32_t quotient_log2;
 };
 
 // out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of

@@ -97,9 +97,9 @@ constexpr HeldLanes kHeldLanes = make_held_lanes();
 struct Avx2Window {
   static constexpr int32_t kGroup = kAvx2Group;
   static constexpr int32_t kWindowSlots = kAvx2WindowSlots;
-  // The phase comes as half the offset of its row in bytes.
-  static constexpr int kPhaseScale = 6;
-  static_assert(sizeof kPaddedRows.pairs[0] == 2 << kPhaseScale);
+  // The phase comes as the offset of its row in bytes.
+  static constexpr int kPhaseScale = 7;
+  static_assert(sizeof kPaddedRows.pairs[0] == 1 << kPhaseScale);
 
   __m256i slots[3];
 
@@ -110,7 +110,7 @@ struct Avx2Window {
 
   void add_step(int32_t b, uint32_t j, int32_t d, int32_t next) {
     const auto* row = reinterpret_cast<const __m256i*>(
-        reinterpret_cast<const char*>(kPaddedRows.pairs[0][kGroup - b]) + 2 * j);
+        reinterpret_cast<const char*>(kPaddedRows.pairs[0][kGroup - b]) + j);
     const __m256i dd = _mm256_set1_epi16(static_cast<int16_t>(d));
     slots[0] = _mm256_add_epi32(
         slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));

@@ -1,6 +1,7 @@
 // The table oscillator's block loop, written once for every form of its correction window.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -25,69 +26,45 @@ namespace oscillator_kernel {
 
 // The quotient of a phase's fraction, x = n * 2^spare below 2^32 (the phase's bits below
 // its table index, moved to the top), by divisor * 2^spare, that is n / divisor, for a
-// divisor from 1 to 2^25 - 1 and spare from 1 to 8: exactly, as a product, which costs
-// less than an integer division.
-// On x86-64 the product is integer: for the quotient times 2^k (k up to 6), the high half
-// of 2^(k + 1) x times ceil(2^63 / (divisor * 2^spare)), which exceeds it by less than
-// 2^(k - 31), at most 2^-25; any quotient times 2^k that is not an integer lies at least
-// 1 / divisor below the next integer, so the excess never reaches it.
-// Elsewhere it is a double: n times the reciprocal of the divisor, raised by one or two
-// units in its last place so that an exact quotient k gives a product of at least k; any
-// other quotient lies at least 1 / divisor below the next integer, and the product's
-// errors, below 2^-19 / divisor, never reach it.
+// divisor from 1 to 2^(26 - spare) - 1 (increment >> 6 for an increment below one table
+// sample) and spare from 1 to 8: exactly, as a product, which costs less than an integer
+// division. With l = ceil(log2 divisor) and the multiplier m = ceil(2^(31 + l) / divisor),
+// which lies below 2^32, n / divisor rounded down is n m / 2^(31 + l) rounded down for
+// every n below 2^31 (Granlund and Montgomery, 1994: m divisor exceeds 2^(31 + l) by less
+// than divisor, at most 2^l), and so x m / 2^(32 + s) rounded down, s = l + spare - 1, the
+// product fitting 64 bits. The block loop needs the quotient mod 64 only: the product by
+// m 2^(25 - s) modulo 2^64, one multiplication, holds those bits from bit 57 on.
 // A template on the caller's own type (the kernel's window), so that each kernel's
 // translation unit keeps its own copy, built with its own instruction set.
 template <class Owner>
 struct ExactQuotient {
-  QuotientFactor factor;
-  int32_t spare;
+  uint32_t multiplier;
+  int32_t shift;    // s, 0 .. 25
+  uint64_t lifted;  // m 2^(25 - s)
 
-  ExactQuotient(uint32_t divisor, int32_t spare_bits)
-      : factor(factor_of(divisor, spare_bits)), spare(spare_bits) {}
-  // One whose factor_of was worked out before.
-  static ExactQuotient from_factor(QuotientFactor f, int32_t spare_bits) {
-    return ExactQuotient(f, spare_bits, 0);
+  ExactQuotient(uint32_t divisor, int32_t spare)
+      : ExactQuotient(multiplier_of(divisor), log2_ceiling(divisor), spare) {}
+  ExactQuotient(uint32_t m, int32_t l, int32_t spare)
+      : multiplier(m), shift(l + spare - 1), lifted(uint64_t{m} << (25 - shift)) {}
+
+  static int32_t log2_ceiling(uint32_t divisor) {
+    return static_cast<int32_t>(std::bit_width(divisor - 1u));
+  }
+  static uint32_t multiplier_of(uint32_t divisor) {
+    const uint64_t power = uint64_t{1} << (31 + log2_ceiling(divisor));
+    return static_cast<uint32_t>((power + divisor - 1u) / divisor);
   }
 
-  uint32_t operator()(uint32_t x) const { return quotient<0>(x); }
+  uint32_t operator()(uint32_t x) const {
+    return static_cast<uint32_t>((uint64_t{x} * multiplier) >> 32) >> shift;
+  }
 
-  // (the quotient mod 64) * 2^k.
+  // (the quotient mod 64) * 2^k, k up to 7.
   template <int k>
   uint32_t sixty_fourths(uint32_t x) const {
-    return quotient<k>(x) & (63u << k);
+    static_assert(k >= 0 && k <= 7);
+    return static_cast<uint32_t>((uint64_t{x} * lifted) >> (57 - k)) & (63u << k);
   }
-
-#if defined(__x86_64__)
-  static QuotientFactor factor_of(uint32_t divisor, int32_t spare_bits) {
-    return ((uint64_t{1} << 63) - 1) / (uint64_t{divisor} << spare_bits) + 1;
-  }
-
- private:
-  // The quotient times 2^k, rounded down.
-  template <int k>
-  uint32_t quotient(uint32_t x) const {
-    static_assert(k >= 0 && k <= 6);
-    const auto product = static_cast<unsigned __int128>(uint64_t{x} << (k + 1)) * factor;
-    return static_cast<uint32_t>(product >> 64);
-  }
-#else
-  static QuotientFactor factor_of(uint32_t divisor, int32_t) {
-    return raised(1.0 / static_cast<double>(divisor));
-  }
-
-  // r * 2^-52 is exact and lies between one and two units in the last place of r.
-  static double raised(double r) { return r + r * 0x1p-52; }
-
- private:
-  // The quotient, rounded down, times 2^k.
-  template <int k>
-  uint32_t quotient(uint32_t x) const {
-    const auto n = static_cast<int32_t>(x >> spare);
-    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(n) * factor)) << k;
-  }
-#endif
-
-  ExactQuotient(QuotientFactor f, int32_t spare_bits, int) : factor(f), spare(spare_bits) {}
 };
 
 // The block loop's state, one sample at a time. Locals of play, so that they stay in
@@ -142,7 +119,7 @@ void play(OscillatorJob& job) {
   const int32_t held = state.last_value * 256;
   Player<W> p{job.increment << spare,
               (uint32_t{1} << spare) - 1u,
-              ExactQuotient<W>::from_factor(job.quotient_factor, spare),
+              ExactQuotient<W>(job.quotient_multiplier, job.quotient_log2, spare),
               job.samples,
               W(state.ring, held),
               state.phase << spare,

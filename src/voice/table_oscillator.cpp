@@ -46,7 +46,8 @@ void TableOscillator::render_block(float* out, int32_t count) {
                     p.increment,
                     p.level.shift,
                     count,
-                    p.quotient_factor};
+                    p.quotient_multiplier,
+                    p.quotient_log2};
   kernels_->oscillator(job);
 }
 
@@ -59,11 +60,12 @@ const TableOscillator::Playing& TableOscillator::playing() {
     return playing_;
   }
   const uint32_t increment = playable_increment(frequency_, scale);
-  playing_ = {frequency_, scale, increment, {}, {}};
+  playing_ = {frequency_, scale, increment, {}, 0, 0};
   if (increment != 0) {
     playing_.level = level_for(increment);
-    playing_.quotient_factor = oscillator_kernel::ExactQuotient<TableOscillator>::factor_of(
-        increment >> 6, 32 - playing_.level.shift);
+    using Quotient = oscillator_kernel::ExactQuotient<TableOscillator>;
+    playing_.quotient_multiplier = Quotient::multiplier_of(increment >> 6);
+    playing_.quotient_log2 = Quotient::log2_ceiling(increment >> 6);
   }
   playing_known_ = true;
   return playing_;

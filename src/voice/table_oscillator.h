@@ -66,7 +66,9 @@ class TableOscillator {
     double phase_scale;
     uint32_t increment;  // 0 for silence
     Level level;
-    QuotientFactor quotient_factor;  // the kernel's sub-sample quotient of increment >> 6
+    // The kernel's sub-sample quotient by increment >> 6.
+    uint32_t quotient_multiplier;
+    int32_t quotient_log2;
   };
   const Playing& playing();
 

@@ -419,10 +419,11 @@ TEST(OscillatorPairNote, BaseNoteSetsTheNoteFrequency) {
 namespace {
 
 // The sub-sample position is a quotient taken by multiplication: it must be the integer
-// quotient for every divisor an increment gives (1 .. 2^25 - 1), every spare width of a
-// table level (1 .. 8) and every phase fraction below 2^32, most of all just below, at and
+// quotient for every spare width of a table level (1 .. 8), every divisor an increment
+// gives there (1 .. 2^(26 - spare) - 1) and every phase fraction below 2^32, most of all
+// just below, at and
 // just above each multiple of the divisor, where a product a hair low or high would land
-// on the wrong integer; the row offset scaled by 2^6 must carry the same quotient.
+// on the wrong integer; the quotient mod 64 the block loop takes, scaled or not, too.
 TEST(ExactQuotient, ProductGivesTheIntegerQuotientAtAndBesideEveryMultiple) {
   std::vector<uint32_t> divisors = {1, 2, 3, 5, 7, 63, 64, 65, 1000, 4095, 4097, 65535, 65537};
   for (uint32_t p = 2; p < 26; ++p) {
@@ -435,10 +436,15 @@ TEST(ExactQuotient, ProductGivesTheIntegerQuotientAtAndBesideEveryMultiple) {
     state = state * 6364136223846793005u + 1442695040888963407u;
     return static_cast<uint32_t>(state >> 33);
   };
-  for (int r = 0; r < 200; ++r) divisors.push_back(1 + next() % ((1u << 25) - 1));
   for (const int32_t spare : {1, 2, 5, 8}) {
     const uint64_t limit = uint64_t{1} << (32 - spare);  // n below it, n << spare below 2^32
+    const uint32_t below = 1u << (26 - spare);
+    std::vector<uint32_t> ds;
     for (const uint32_t d : divisors) {
+      if (d < below) ds.push_back(d);
+    }
+    for (int r = 0; r < 100; ++r) ds.push_back(1 + next() % (below - 1));
+    for (const uint32_t d : ds) {
       const oscillator_kernel::ExactQuotient<void> quotient(d, spare);
       const uint64_t last = (limit - 1) / d;
       // Multiples at the bottom, at the top and at random in between.
@@ -452,8 +458,8 @@ TEST(ExactQuotient, ProductGivesTheIntegerQuotientAtAndBesideEveryMultiple) {
           const auto x = static_cast<uint32_t>(n << spare);
           const auto want = static_cast<uint32_t>(n / d);
           ASSERT_EQ(quotient(x), want) << n << " / " << d << " spare " << spare;
-          ASSERT_EQ(quotient.sixty_fourths<6>(x), (want & 63u) << 6)
-              << n << " / " << d << " spare " << spare;
+          ASSERT_EQ(quotient.sixty_fourths<0>(x), want & 63u) << n << " / " << d;
+          ASSERT_EQ(quotient.sixty_fourths<7>(x), (want & 63u) << 7) << n << " / " << d;
         }
       }
     }
