@@ -51,14 +51,7 @@ void TableOscillator::render_block(float* out, int32_t count) {
   kernels_->oscillator(job);
 }
 
-const TableOscillator::Playing& TableOscillator::playing() {
-  const double scale = settings_.phase_scale;
-  // Compared bit for bit: the same bits always play the same, a NaN too, which == would
-  // never find equal to itself.
-  if (playing_known_ && std::memcmp(&playing_.frequency, &frequency_, sizeof frequency_) == 0 &&
-      std::memcmp(&playing_.phase_scale, &scale, sizeof scale) == 0) {
-    return playing_;
-  }
+const TableOscillator::Playing& TableOscillator::play_anew(double scale) {
   const uint32_t increment = playable_increment(frequency_, scale);
   playing_ = {frequency_, scale, increment, {}, 0, 0};
   if (increment != 0) {
