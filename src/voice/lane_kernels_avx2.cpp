@@ -103,31 +103,38 @@ struct Avx2Window {
 
   __m256i slots[3];
 
-  Avx2Window(const int32_t* ring, int32_t held)
+  __m256i held;  // the held value in every lane
+
+  Avx2Window(const int32_t* ring, int32_t held_value)
       : slots{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring)),
               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring + 8)),
-              _mm256_set1_epi32(held)} {}
+              _mm256_set1_epi32(held_value)},
+        held(slots[2]) {}
 
-  void add_step(int32_t b, uint32_t j, int32_t d, int32_t next) {
+  // d is worked out again in the lanes, from next and the held value, which the lanes
+  // need as they are; packed to 16 bits, every 32-bit lane holds the pair (d, d).
+  void add_step(int32_t b, uint32_t j, int32_t, int32_t next) {
     const auto* row = reinterpret_cast<const __m256i*>(
         reinterpret_cast<const char*>(kPaddedRows.pairs[0][kGroup - b]) + j);
-    const __m256i dd = _mm256_set1_epi16(static_cast<int16_t>(d));
+    const __m256i to = _mm256_set1_epi32(next);
+    const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(to, held), 11);
+    const __m256i dd = _mm256_packs_epi32(d, d);
+    held = to;
     slots[0] = _mm256_add_epi32(
         slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
     slots[1] = _mm256_add_epi32(
         slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
     const __m256i last = _mm256_add_epi32(
         slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
-    slots[2] =
-        _mm256_blendv_epi8(last, _mm256_set1_epi32(next),
-                           _mm256_load_si256(reinterpret_cast<const __m256i*>(kHeldLanes.from[b])));
+    slots[2] = _mm256_blendv_epi8(
+        last, to, _mm256_load_si256(reinterpret_cast<const __m256i*>(kHeldLanes.from[b])));
   }
 
-  void next_group(float* out, int32_t held) {
+  void next_group(float* out, int32_t) {
     _mm256_storeu_ps(out, _mm256_cvtepi32_ps(_mm256_srai_epi32(slots[0], 8)));
     slots[0] = slots[1];
     slots[1] = slots[2];
-    slots[2] = _mm256_set1_epi32(held);
+    slots[2] = held;
   }
 
   void store_ring(int32_t* ring) const {

@@ -105,22 +105,28 @@ struct Sse2Window {
   using Vectors = std::make_integer_sequence<int, kWindowVectors>;
 
   __m128i slots[kWindowVectors];
+  __m128i held;  // the held value in every lane
 
-  Sse2Window(const int32_t* ring, int32_t held) {
+  Sse2Window(const int32_t* ring, int32_t held_value) : held(_mm_set1_epi32(held_value)) {
     [&]<int... v>(std::integer_sequence<int, v...>) {
       ((slots[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + 4 * v))), ...);
     }
     (std::make_integer_sequence<int, kOscillatorRing / 4>{});
-    slots[kWindowVectors - 1] = _mm_set1_epi32(held);
+    slots[kWindowVectors - 1] = held;
   }
 
   // The transition of a step of d / 8 units of the held value (d = step >> 3, within
   // -8192 .. 8191) at place b of the group, crossing at sub-sample phase j: (K[t][j] d) >> 4
   // added to the slot b + t; the slots from b + 16 on go from the old held value to next.
-  void add_step(int32_t b, uint32_t j, int32_t d, int32_t next) {
+  // d is worked out again in the lanes, from next and the held value, which the lanes
+  // need as they are; packed to 16 bits, every 32-bit lane holds the pair (d, d).
+  void add_step(int32_t b, uint32_t j, int32_t, int32_t next) {
     const auto* row = reinterpret_cast<const __m128i*>(
         reinterpret_cast<const char*>(kShiftedRows.pairs[0][b]) + 5 * j);
-    const __m128i dd = _mm_set1_epi16(static_cast<int16_t>(d));
+    const __m128i to = _mm_set1_epi32(next);
+    const __m128i d = _mm_srai_epi32(_mm_sub_epi32(to, held), 11);
+    const __m128i dd = _mm_packs_epi32(d, d);
+    held = to;
     [&]<int... v>(std::integer_sequence<int, v...>) {
       ((slots[v] = _mm_add_epi32(slots[v],
                                  _mm_srai_epi32(_mm_madd_epi16(_mm_load_si128(row + v), dd), 4))),
@@ -128,17 +134,17 @@ struct Sse2Window {
     }
     (Vectors{});
     const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(kHeldLanes.from[b]));
-    slots[kWindowVectors - 1] = _mm_or_si128(_mm_andnot_si128(from, slots[kWindowVectors - 1]),
-                                             _mm_and_si128(from, _mm_set1_epi32(next)));
+    slots[kWindowVectors - 1] =
+        _mm_or_si128(_mm_andnot_si128(from, slots[kWindowVectors - 1]), _mm_and_si128(from, to));
   }
 
   // After the last sample of a group its four slots are complete: they go out as samples,
   // and the window moves on by a group.
-  void next_group(float* out, int32_t held) {
+  void next_group(float* out, int32_t) {
     _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_srai_epi32(slots[0], 8)));
     [&]<int... v>(std::integer_sequence<int, v...>) { ((slots[v] = slots[v + 1]), ...); }
     (std::make_integer_sequence<int, kWindowVectors - 1>{});
-    slots[kWindowVectors - 1] = _mm_set1_epi32(held);
+    slots[kWindowVectors - 1] = held;
   }
 
   void store_ring(int32_t* ring) const {
