@@ -16,6 +16,7 @@
 //     the 16 taps of the kernel at sub-sample phase j >> kPhaseScale (j's other bits are 0)
 //     times d, each product shifted right by 4, added to the slots of samples i .. i + 15,
 //     and the slots from sample i + 16 on, which held the old held value, holding next;
+//     d is (next - held) >> 11, which a window may as well work out itself;
 //   next_group(out, held): the group's W::kGroup complete slots, shifted right by 8, as
 //     floats into out; the window on, its new slots holding held;
 //   store(slots): the window's W::kWindowSlots slots into slots;
@@ -82,7 +83,11 @@ struct Player {
   uint32_t index;
   int32_t held;  // the held table sample times 256, as the ring holds it
 
-  // The sample at place b of its group, once the held value is the table sample at index.
+  // The sample at place b of its group, once the index is the held value's, as it is from
+  // the block's second sample on. The add's own carry: with a compare after the add the
+  // compiler is free to keep the fraction as several sums of multiples of the step. A step
+  // is laid out as the likely way: each level plays an increment of half a table sample or
+  // more, all but the slowest notes on level 0.
   [[gnu::always_inline]] void sample(int32_t b) {
     if (__builtin_add_overflow(fraction, step, &fraction)) [[likely]] {
       index = (index + 1) & index_mask;
