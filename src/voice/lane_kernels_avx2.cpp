@@ -50,9 +50,10 @@ struct Avx2 {
 
 using maths::Avx2Number;
 
-// An oscillator's corrections accumulate in three registers of eight slots, a window of
-// 24 output slots that starts at the present group of eight samples: a step at sample i
-// adds its 16 taps to slots b .. b + 15 of the window, b = i mod 8.
+// An oscillator's ring slots, held values with their corrections, in three registers of
+// eight slots, a window of 24 output slots that starts at the present group of eight
+// samples: a step at sample i adds its 16 taps to slots b .. b + 15 of the window,
+// b = i mod 8, and sets the slots from b + 16 on to the new held value.
 constexpr int32_t kAvx2Group = 8;
 constexpr int kAvx2WindowSlots = kKernelTaps + kAvx2Group;
 

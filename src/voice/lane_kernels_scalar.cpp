@@ -42,8 +42,9 @@ struct Scalar {
   static bool all(Mask m) { return m; }
 };
 
-// An oscillator's corrections in a window of 20 output slots that starts at the present
-// group of four samples, slot by slot, with the kernel as it stands.
+// An oscillator's ring slots, held values with their corrections, in a window of 20 output
+// slots that starts at the present group of four samples, slot by slot, with the kernel as
+// it stands.
 struct ScalarWindow {
   static constexpr int32_t kGroup = 4;
   static constexpr int kWindowSlots = kKernelTaps + kGroup;

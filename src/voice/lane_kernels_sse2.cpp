@@ -93,9 +93,10 @@ constexpr HeldLanes make_held_lanes() {
 
 constexpr HeldLanes kHeldLanes = make_held_lanes();
 
-// The window of corrections, four slots per register, the first register being the
-// present group of four samples. A local of the block loop, so that it stays in registers.
-// Every loop over the registers is spelt out by pack expansion, which keeps them apart.
+// The window of ring slots, held values with their corrections, four slots per register,
+// the first register being the present group of four samples. A local of the block loop,
+// so that it stays in registers. Every loop over the registers is spelt out by pack
+// expansion, which keeps them apart.
 struct Sse2Window {
   static constexpr int32_t kGroup = 4;
   static constexpr int32_t kWindowSlots = kWindowVectors * 4;
