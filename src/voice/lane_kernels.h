@@ -65,13 +65,13 @@ struct OscillatorJob {
   const int16_t* samples;  // the level's table
   float* out;              // receives out[0..count-1], in table units
   OscillatorState* state;
-  uint32_t increment;  // 64 .. 2^31 - 1
-  uint32_t mask;       // 2^shift - 1
-  int32_t shift;       // the index is phase >> shift
+  uint32_t increment;  // 64 .. 2^shift - 1
+  int32_t shift;       // 24 .. 31: the index is phase >> shift
   int32_t count;
-  // oscillator_kernel::ExactQuotient's reciprocal of increment >> 6, worked out by the
-  // oscillator when its increment changes rather than in every block.
-  double reciprocal;
+  // oscillator_kernel::ExactQuotient's multiplier and ceil(log2) of increment >> 6, worked
+  // out by the oscillator when its increment changes rather than in every block.
+  uint32_t quotient_multiplier;
+  int32_t quotient_log2;
 };
 
 // out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of

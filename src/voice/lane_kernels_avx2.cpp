@@ -50,9 +50,10 @@ struct Avx2 {
 
 using maths::Avx2Number;
 
-// An oscillator's corrections accumulate in three registers of eight slots, a window of
-// 24 output slots that starts at the present group of eight samples: a step at sample i
-// adds its 16 taps to slots b .. b + 15 of the window, b = i mod 8.
+// An oscillator's ring slots, held values with their corrections, in three registers of
+// eight slots, a window of 24 output slots that starts at the present group of eight
+// samples: a step at sample i adds its 16 taps to slots b .. b + 15 of the window,
+// b = i mod 8, and sets the slots from b + 16 on to the new held value.
 constexpr int32_t kAvx2Group = 8;
 constexpr int kAvx2WindowSlots = kKernelTaps + kAvx2Group;
 
@@ -78,30 +79,68 @@ constexpr PaddedRows make_padded_rows() {
 
 constexpr PaddedRows kPaddedRows = make_padded_rows();
 
+// For a step at place b, the lanes of the window's last register from b on: the slots 16
+// samples and more after the step, which take the new held value.
+struct HeldLanes {
+  alignas(32) int32_t from[kAvx2Group][kAvx2Group];
+};
+
+constexpr HeldLanes make_held_lanes() {
+  HeldLanes lanes{};
+  for (int b = 0; b < kAvx2Group; ++b) {
+    for (int k = b; k < kAvx2Group; ++k) lanes.from[b][k] = -1;
+  }
+  return lanes;
+}
+
+constexpr HeldLanes kHeldLanes = make_held_lanes();
+
 struct Avx2Window {
   static constexpr int32_t kGroup = kAvx2Group;
   static constexpr int32_t kWindowSlots = kAvx2WindowSlots;
+  // The phase comes as the offset of its row in bytes.
+  static constexpr int kPhaseScale = 7;
+  static_assert(sizeof kPaddedRows.pairs[0] == 1 << kPhaseScale);
 
   __m256i slots[3];
 
-  void add_step(int32_t b, uint32_t j, int32_t d) {
-    const auto* row = reinterpret_cast<const __m256i*>(kPaddedRows.pairs[j][kGroup - b]);
-    const __m256i dd = _mm256_set1_epi16(static_cast<int16_t>(d));
+  __m256i held;  // the held value in every lane
+
+  Avx2Window(const int32_t* ring, int32_t held_value)
+      : slots{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring)),
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring + 8)),
+              _mm256_set1_epi32(held_value)},
+        held(slots[2]) {}
+
+  // d is worked out again in the lanes, from next and the held value, which the lanes
+  // need as they are; packed to 16 bits, every 32-bit lane holds the pair (d, d).
+  void add_step(int32_t b, uint32_t j, int32_t, int32_t next) {
+    const auto* row = reinterpret_cast<const __m256i*>(
+        reinterpret_cast<const char*>(kPaddedRows.pairs[0][kGroup - b]) + j);
+    const __m256i to = _mm256_set1_epi32(next);
+    const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(to, held), 11);
+    const __m256i dd = _mm256_packs_epi32(d, d);
+    held = to;
     slots[0] = _mm256_add_epi32(
         slots[0], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row), dd), 4));
     slots[1] = _mm256_add_epi32(
         slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
-    slots[2] = _mm256_add_epi32(
+    const __m256i last = _mm256_add_epi32(
         slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
+    slots[2] = _mm256_blendv_epi8(
+        last, to, _mm256_load_si256(reinterpret_cast<const __m256i*>(kHeldLanes.from[b])));
   }
 
-  void next_group(const int32_t* seed, float* out) {
-    const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seed));
-    _mm256_storeu_ps(out,
-                     _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_add_epi32(held, slots[0]), 8)));
+  void next_group(float* out, int32_t) {
+    _mm256_storeu_ps(out, _mm256_cvtepi32_ps(_mm256_srai_epi32(slots[0], 8)));
     slots[0] = slots[1];
     slots[1] = slots[2];
-    slots[2] = _mm256_setzero_si256();
+    slots[2] = held;
+  }
+
+  void store_ring(int32_t* ring) const {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring), slots[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + 8), slots[1]);
   }
 
   void store(int32_t* to) const {

@@ -42,26 +42,35 @@ struct Scalar {
   static bool all(Mask m) { return m; }
 };
 
-// An oscillator's corrections in a window of 20 output slots that starts at the present
-// group of four samples, slot by slot, with the kernel as it stands.
+// An oscillator's ring slots, held values with their corrections, in a window of 20 output
+// slots that starts at the present group of four samples, slot by slot, with the kernel as
+// it stands.
 struct ScalarWindow {
   static constexpr int32_t kGroup = 4;
   static constexpr int kWindowSlots = kKernelTaps + kGroup;
+  static constexpr int kPhaseScale = 0;
 
   int32_t slots[kWindowSlots];
 
-  void add_step(int32_t b, uint32_t j, int32_t d) {
+  ScalarWindow(const int32_t* ring, int32_t held) {
+    std::copy(ring, ring + kOscillatorRing, slots);
+    std::fill(slots + kOscillatorRing, slots + kWindowSlots, held);
+  }
+
+  void add_step(int32_t b, uint32_t j, int32_t d, int32_t next) {
     int32_t* const at = slots + b;
     for (int t = 0; t < kKernelTaps; ++t)
       at[t] += (kStepKernel.at(t, static_cast<int>(j)) * d) >> 4;
+    std::fill(at + kKernelTaps, slots + kWindowSlots, next);
   }
 
-  void next_group(const int32_t* seed, float* out) {
-    for (int k = 0; k < kGroup; ++k) out[k] = static_cast<float>((seed[k] + slots[k]) >> 8);
+  void next_group(float* out, int32_t held) {
+    for (int k = 0; k < kGroup; ++k) out[k] = static_cast<float>(slots[k] >> 8);
     std::copy(slots + kGroup, slots + kWindowSlots, slots);
-    std::fill(slots + kWindowSlots - kGroup, slots + kWindowSlots, 0);
+    std::fill(slots + kWindowSlots - kGroup, slots + kWindowSlots, held);
   }
 
+  void store_ring(int32_t* ring) const { std::copy(slots, slots + kOscillatorRing, ring); }
   void store(int32_t* to) const { std::copy(slots, slots + kWindowSlots, to); }
 };
 

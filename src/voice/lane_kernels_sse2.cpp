@@ -77,38 +77,82 @@ constexpr ShiftedRows kShiftedRows = make_shifted_rows();
 
 constexpr int kWindowVectors = kWindowSlots / 4;  // four 32-bit slots per SSE2 register
 
-// The window of corrections, four slots per register, the first register being the
-// present group of four samples. A local of the block loop, so that it stays in registers.
-// Every loop over the registers is spelt out by pack expansion, which keeps them apart.
+// For a step at place b, the lanes of the window's last register from b on: the slots 16
+// samples and more after the step, which take the new held value.
+struct HeldLanes {
+  alignas(16) int32_t from[kGroup][kGroup];
+};
+
+constexpr HeldLanes make_held_lanes() {
+  HeldLanes lanes{};
+  for (int b = 0; b < kGroup; ++b) {
+    for (int k = b; k < kGroup; ++k) lanes.from[b][k] = -1;
+  }
+  return lanes;
+}
+
+constexpr HeldLanes kHeldLanes = make_held_lanes();
+
+// The window of ring slots, held values with their corrections, four slots per register,
+// the first register being the present group of four samples. A local of the block loop,
+// so that it stays in registers. Every loop over the registers is spelt out by pack
+// expansion, which keeps them apart.
 struct Sse2Window {
   static constexpr int32_t kGroup = 4;
   static constexpr int32_t kWindowSlots = kWindowVectors * 4;
+  // The phase comes as the offset of its row in units of its fifth.
+  static constexpr int kPhaseScale = 6;
+  static_assert(sizeof kShiftedRows.pairs[0] == 5 << kPhaseScale);
   using Vectors = std::make_integer_sequence<int, kWindowVectors>;
 
   __m128i slots[kWindowVectors];
+  __m128i held;  // the held value in every lane
+
+  Sse2Window(const int32_t* ring, int32_t held_value) : held(_mm_set1_epi32(held_value)) {
+    [&]<int... v>(std::integer_sequence<int, v...>) {
+      ((slots[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + 4 * v))), ...);
+    }
+    (std::make_integer_sequence<int, kOscillatorRing / 4>{});
+    slots[kWindowVectors - 1] = held;
+  }
 
   // The transition of a step of d / 8 units of the held value (d = step >> 3, within
   // -8192 .. 8191) at place b of the group, crossing at sub-sample phase j: (K[t][j] d) >> 4
-  // added to the slot b + t.
-  void add_step(int32_t b, uint32_t j, int32_t d) {
-    const auto* row = reinterpret_cast<const __m128i*>(kShiftedRows.pairs[j][b]);
-    const __m128i dd = _mm_set1_epi16(static_cast<int16_t>(d));
+  // added to the slot b + t; the slots from b + 16 on go from the old held value to next.
+  // d is worked out again in the lanes, from next and the held value, which the lanes
+  // need as they are; packed to 16 bits, every 32-bit lane holds the pair (d, d).
+  void add_step(int32_t b, uint32_t j, int32_t, int32_t next) {
+    const auto* row = reinterpret_cast<const __m128i*>(
+        reinterpret_cast<const char*>(kShiftedRows.pairs[0][b]) + 5 * j);
+    const __m128i to = _mm_set1_epi32(next);
+    const __m128i d = _mm_srai_epi32(_mm_sub_epi32(to, held), 11);
+    const __m128i dd = _mm_packs_epi32(d, d);
+    held = to;
     [&]<int... v>(std::integer_sequence<int, v...>) {
       ((slots[v] = _mm_add_epi32(slots[v],
                                  _mm_srai_epi32(_mm_madd_epi16(_mm_load_si128(row + v), dd), 4))),
        ...);
     }
     (Vectors{});
+    const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(kHeldLanes.from[b]));
+    slots[kWindowVectors - 1] =
+        _mm_or_si128(_mm_andnot_si128(from, slots[kWindowVectors - 1]), _mm_and_si128(from, to));
   }
 
-  // After the last sample of a group its four slots are complete: with their held values
-  // they go out as samples, and the window moves on by a group.
-  void next_group(const int32_t* seed, float* out) {
-    const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed));
-    _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_add_epi32(held, slots[0]), 8)));
+  // After the last sample of a group its four slots are complete: they go out as samples,
+  // and the window moves on by a group.
+  void next_group(float* out, int32_t) {
+    _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_srai_epi32(slots[0], 8)));
     [&]<int... v>(std::integer_sequence<int, v...>) { ((slots[v] = slots[v + 1]), ...); }
     (std::make_integer_sequence<int, kWindowVectors - 1>{});
-    slots[kWindowVectors - 1] = _mm_setzero_si128();
+    slots[kWindowVectors - 1] = held;
+  }
+
+  void store_ring(int32_t* ring) const {
+    [&]<int... v>(std::integer_sequence<int, v...>) {
+      (_mm_storeu_si128(reinterpret_cast<__m128i*>(ring + 4 * v), slots[v]), ...);
+    }
+    (std::make_integer_sequence<int, kOscillatorRing / 4>{});
   }
 
   void store(int32_t* to) const {

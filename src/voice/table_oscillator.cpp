@@ -44,27 +44,21 @@ void TableOscillator::render_block(float* out, int32_t count) {
                     out,
                     &state_,
                     p.increment,
-                    p.level.mask,
                     p.level.shift,
                     count,
-                    p.reciprocal};
+                    p.quotient_multiplier,
+                    p.quotient_log2};
   kernels_->oscillator(job);
 }
 
-const TableOscillator::Playing& TableOscillator::playing() {
-  const double scale = settings_.phase_scale;
-  // Compared bit for bit: the same bits always play the same, a NaN too, which == would
-  // never find equal to itself.
-  if (playing_known_ && std::memcmp(&playing_.frequency, &frequency_, sizeof frequency_) == 0 &&
-      std::memcmp(&playing_.phase_scale, &scale, sizeof scale) == 0) {
-    return playing_;
-  }
+const TableOscillator::Playing& TableOscillator::play_anew(double scale) {
   const uint32_t increment = playable_increment(frequency_, scale);
-  playing_ = {frequency_, scale, increment, {}, 0.0};
+  playing_ = {frequency_, scale, increment, {}, 0, 0};
   if (increment != 0) {
     playing_.level = level_for(increment);
-    playing_.reciprocal =
-        oscillator_kernel::ExactQuotient<TableOscillator>::reciprocal_of(increment >> 6);
+    using Quotient = oscillator_kernel::ExactQuotient<TableOscillator>;
+    playing_.quotient_multiplier = Quotient::multiplier_of(increment >> 6);
+    playing_.quotient_log2 = Quotient::log2_ceiling(increment >> 6);
   }
   playing_known_ = true;
   return playing_;

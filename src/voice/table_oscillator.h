@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "maths/simd_level.h"
 #include "params/oscillator_settings.h"
@@ -66,9 +67,22 @@ class TableOscillator {
     double phase_scale;
     uint32_t increment;  // 0 for silence
     Level level;
-    double reciprocal;  // the kernel's sub-sample quotient of increment >> 6
+    // The kernel's sub-sample quotient by increment >> 6.
+    uint32_t quotient_multiplier;
+    int32_t quotient_log2;
   };
-  const Playing& playing();
+  // Inline, since every block asks it; working it out again is not.
+  const Playing& playing() {
+    const double scale = settings_.phase_scale;
+    // Compared bit for bit: the same bits always play the same, a NaN too, which == would
+    // never find equal to itself.
+    if (playing_known_ && std::memcmp(&playing_.frequency, &frequency_, sizeof frequency_) == 0 &&
+        std::memcmp(&playing_.phase_scale, &scale, sizeof scale) == 0) {
+      return playing_;
+    }
+    return play_anew(scale);
+  }
+  const Playing& play_anew(double scale);
 
   const OscillatorSettings& settings_;
   const LaneKernels* kernels_;

@@ -419,37 +419,48 @@ TEST(OscillatorPairNote, BaseNoteSetsTheNoteFrequency) {
 namespace {
 
 // The sub-sample position is a quotient taken by multiplication: it must be the integer
-// quotient for every divisor an increment gives (1 .. 2^25 - 1) and every elapsed phase
-// below 2^31, most of all just below, at and just above each multiple of the divisor,
-// where a product a hair low or high would land on the wrong integer.
+// quotient for every spare width of a table level (1 .. 8), every divisor an increment
+// gives there (1 .. 2^(26 - spare) - 1) and every phase fraction below 2^32, most of all
+// just below, at and
+// just above each multiple of the divisor, where a product a hair low or high would land
+// on the wrong integer; the quotient mod 64 the block loop takes, scaled or not, too.
 TEST(ExactQuotient, ProductGivesTheIntegerQuotientAtAndBesideEveryMultiple) {
   std::vector<uint32_t> divisors = {1, 2, 3, 5, 7, 63, 64, 65, 1000, 4095, 4097, 65535, 65537};
   for (uint32_t p = 2; p < 26; ++p) {
     divisors.push_back((1u << p) - 1);
-    divisors.push_back(1u << p);
-    divisors.push_back((1u << p) + 1);
+    if (p < 25) divisors.push_back(1u << p);
+    if (p < 25) divisors.push_back((1u << p) + 1);
   }
   uint64_t state = 99;
   auto next = [&] {
     state = state * 6364136223846793005u + 1442695040888963407u;
     return static_cast<uint32_t>(state >> 33);
   };
-  for (int r = 0; r < 200; ++r) divisors.push_back(1 + next() % ((1u << 25) - 1));
-  constexpr uint32_t kLimit = 1u << 31;
-  for (const uint32_t d : divisors) {
-    const oscillator_kernel::ExactQuotient<void> quotient(d);
-    const uint32_t last = (kLimit - 1) / d;
-    // Multiples at the bottom, at the top and at random in between.
-    std::vector<uint32_t> ks = {0, 1, 2, last - 1, last};
-    for (int r = 0; r < 64; ++r) ks.push_back(next() % (last + 1));
-    for (const uint32_t k : ks) {
-      const uint64_t m = static_cast<uint64_t>(k) * d;
-      for (const int64_t offset :
-           {int64_t{-1}, int64_t{0}, int64_t{1}, static_cast<int64_t>(d) - 1}) {
-        const int64_t n = static_cast<int64_t>(m) + offset;
-        if (n < 0 || n >= kLimit) continue;
-        const auto u = static_cast<uint32_t>(n);
-        ASSERT_EQ(quotient(u), u / d) << u << " / " << d;
+  for (const int32_t spare : {1, 2, 5, 8}) {
+    const uint64_t limit = uint64_t{1} << (32 - spare);  // n below it, n << spare below 2^32
+    const uint32_t below = 1u << (26 - spare);
+    std::vector<uint32_t> ds;
+    for (const uint32_t d : divisors) {
+      if (d < below) ds.push_back(d);
+    }
+    for (int r = 0; r < 100; ++r) ds.push_back(1 + next() % (below - 1));
+    for (const uint32_t d : ds) {
+      const oscillator_kernel::ExactQuotient<void> quotient(d, spare);
+      const uint64_t last = (limit - 1) / d;
+      // Multiples at the bottom, at the top and at random in between.
+      std::vector<uint64_t> ks = {0, 1, 2, last - 1, last};
+      for (int r = 0; r < 64; ++r) ks.push_back(next() % (last + 1));
+      for (const uint64_t k : ks) {
+        for (const int64_t offset :
+             {int64_t{-1}, int64_t{0}, int64_t{1}, static_cast<int64_t>(d) - 1}) {
+          const int64_t n = static_cast<int64_t>(k * d) + offset;
+          if (n < 0 || n >= static_cast<int64_t>(limit)) continue;
+          const auto x = static_cast<uint32_t>(n << spare);
+          const auto want = static_cast<uint32_t>(n / d);
+          ASSERT_EQ(quotient(x), want) << n << " / " << d << " spare " << spare;
+          ASSERT_EQ(quotient.sixty_fourths<0>(x), want & 63u) << n << " / " << d;
+          ASSERT_EQ(quotient.sixty_fourths<7>(x), (want & 63u) << 7) << n << " / " << d;
+        }
       }
     }
   }
