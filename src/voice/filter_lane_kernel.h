@@ -116,12 +116,13 @@ int32_t run_groups(const FilterLaneJob& job, int32_t lane) {
 }
 
 // The lanes' blocks laid out as the chunk, four samples of a lane read at once and
-// written out a stride apart. The interleaves are templates of a kernel's lane type V,
-// which they do not use otherwise, so that each kernel's translation unit has a copy of
-// its own, built for its instruction set, and the linker never picks another's.
+// written out a stride apart, and the filtered chunk laid back out as the blocks. The
+// interleaves are templates of a kernel's lane type V, which they do not use otherwise,
+// so that each kernel's translation unit has a copy of its own, built for its instruction
+// set, and the linker never picks another's.
 template <class V>
 struct PlainInterleave {
-  static void run(const FilterLaneJob& job) {
+  static void to_chunk(const FilterLaneJob& job) {
     const int32_t stride = job.stride;
     const int32_t count = job.count;
     for (int32_t k = 0; k < stride; ++k) {
@@ -139,6 +140,12 @@ struct PlainInterleave {
       for (; i < count; ++i) to[i * stride] = block[i];
     }
   }
+  static void to_blocks(const FilterLaneJob& job) {
+    for (int32_t k = 0; k < job.stride; ++k) {
+      float* const block = job.blocks + k * job.block_stride;
+      for (int32_t i = 0; i < job.count; ++i) block[i] = job.samples[i * job.stride + k];
+    }
+  }
 };
 
 #if defined(__SSE2__)
@@ -146,7 +153,7 @@ struct PlainInterleave {
 // whole vectors in and out where the plain copy stores one float at a time.
 template <class V>
 struct Sse2Interleave {
-  static void run(const FilterLaneJob& job) {
+  static void to_chunk(const FilterLaneJob& job) {
     int32_t i = 0;
     for (; i + 4 <= job.count; i += 4) {
       for (int32_t k = 0; k < job.stride; k += 4) {
@@ -168,15 +175,39 @@ struct Sse2Interleave {
       for (int32_t k = 0; k < job.stride; ++k) to[k] = job.blocks[k * job.block_stride + i];
     }
   }
+  static void to_blocks(const FilterLaneJob& job) {
+    int32_t i = 0;
+    for (; i + 4 <= job.count; i += 4) {
+      for (int32_t k = 0; k < job.stride; k += 4) {
+        const float* const from = job.samples + i * job.stride + k;
+        __m128 a = _mm_loadu_ps(from);
+        __m128 b = _mm_loadu_ps(from + job.stride);
+        __m128 c = _mm_loadu_ps(from + 2 * job.stride);
+        __m128 d = _mm_loadu_ps(from + 3 * job.stride);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        float* const to = job.blocks + k * job.block_stride + i;
+        _mm_storeu_ps(to, a);
+        _mm_storeu_ps(to + job.block_stride, b);
+        _mm_storeu_ps(to + 2 * job.block_stride, c);
+        _mm_storeu_ps(to + 3 * job.block_stride, d);
+      }
+    }
+    for (; i < job.count; ++i) {
+      const float* const from = job.samples + i * job.stride;
+      for (int32_t k = 0; k < job.stride; ++k) job.blocks[k * job.block_stride + i] = from[k];
+    }
+  }
 };
 #endif
 
-// The blocks laid out by Interleave, then as many lanes as fit through Wide, the rest
-// through Narrow, a V whose width divides kLaneGroup.
+// The blocks laid out as the chunk by Interleave, then as many lanes as fit through
+// Wide, the rest through Narrow, a V whose width divides kLaneGroup, and the chunk laid
+// back out as the blocks.
 template <class Wide, class Narrow, template <class> class Interleave = PlainInterleave>
 void run(const FilterLaneJob& job) {
-  Interleave<Narrow>::run(job);
+  Interleave<Narrow>::to_chunk(job);
   run_groups<WideLanes<Narrow, 1>>(job, run_groups<Wide>(job, 0));
+  Interleave<Narrow>::to_blocks(job);
 }
 
 }  // namespace filter_lane_kernel

@@ -36,10 +36,6 @@ MultimodeFilter::State FilterLanes::state(int32_t lane) const {
   return {prev_input_[lane], band_[lane], low_[lane]};
 }
 
-void FilterLanes::take(int32_t lane, float* block, int32_t count) const {
-  for (int32_t i = 0; i < count; ++i) block[i] = samples_[i * stride_ + lane];
-}
-
 void FilterLanes::work_out_coefficients(int32_t count) {
   // The sub-block count fixed at compile time, so that the loops over sub-blocks unroll.
   switch ((std::clamp(count, int32_t{0}, kChunkSize) + kSubBlock - 1) / kSubBlock) {

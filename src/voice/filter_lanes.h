@@ -34,15 +34,21 @@ class FilterLanes {
   void load(int32_t lane, const MultimodeFilter::State& s);
   MultimodeFilter::State state(int32_t lane) const;
 
-  // Copies one lane's block of count samples (at most 32) in, for process() to filter.
+  // One lane's block of the chunk (kChunkSize samples, in table units): process()
+  // filters its first count samples in place. A voice mixes its oscillators straight into
+  // it; put copies a block of count samples in.
+  float* block(int32_t lane) { return blocks_[lane]; }
+  const float* block(int32_t lane) const { return blocks_[lane]; }
   void put(int32_t lane, const float* block, int32_t count) {
     std::copy(block, block + count, blocks_[lane]);
   }
-  // The interleaved chunk process() leaves: sample i of lane k at
-  // samples()[i * stride() + k], in table units. take copies one lane's block out of it.
+  // The interleaved chunk process() works on and leaves: sample i of lane k at
+  // samples()[i * stride() + k]. take copies one lane's filtered block out.
   float* samples() { return samples_; }
   const float* samples() const { return samples_; }
-  void take(int32_t lane, float* block, int32_t count) const;
+  void take(int32_t lane, float* block, int32_t count) const {
+    std::copy(blocks_[lane], blocks_[lane] + count, block);
+  }
 
   // g for lane `lane` in sub-block `sub` (samples 8 sub .. 8 sub + 7), as a voice's
   // MultimodeFilter::coefficient gives it for its filter envelope at that sub-block's start.
@@ -80,8 +86,9 @@ class FilterLanes {
   alignas(32) double low_[kMaxLanes] = {};
   alignas(32) double coefficients_[kSubBlocks][kMaxLanes] = {};
   alignas(32) float samples_[kChunkSize * kMaxLanes] = {};
-  // The lanes' blocks as put leaves them, which the kernel lays out as the chunk: a copy
-  // of a block is a few vector stores, where one float a stride apart at a time is many.
+  // The lanes' blocks, which the kernel lays out as the chunk and back: a voice writes
+  // and reads a block of its own with whole vectors, where one float a stride apart at a
+  // time is many loads and stores.
   alignas(32) float blocks_[kMaxLanes][kChunkSize] = {};
 
   // The cutoffs of the lanes loaded by load_cutoff, and the work of turning them into

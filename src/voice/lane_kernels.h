@@ -19,8 +19,9 @@ struct FilterLaneJob {
   double* band;
   double* low;
   // Sample i of lane k comes in at blocks[k * block_stride + i], in table units, for
-  // every lane up to the stride, and goes out filtered at samples[i * stride + k].
-  const float* blocks;
+  // every lane up to the stride, and goes out filtered at samples[i * stride + k] and back
+  // in its place in blocks.
+  float* blocks;
   int32_t block_stride;
   float* samples;
   int32_t stride;

@@ -110,7 +110,7 @@ bool Voice::render_segment(float* out, int32_t count) {
   for (int32_t k = 0; k < count; k += kFilterStep) {
     filter_.process_block(out + k, std::min(kFilterStep, count - k), filter_env_block_[k]);
   }
-  apply_amplitude(out, 1, out, count);
+  apply_amplitude(out, out, count);
   return true;
 }
 
@@ -178,7 +178,7 @@ void Voice::store_filter(const FilterLanes& filters, int32_t lane) {
   filter_.set_coefficient_memory(filters.coefficient_memory(lane));
 }
 
-void Voice::apply_amplitude(const float* in, int32_t stride, float* out, int32_t count) const {
+void Voice::apply_amplitude(const float* in, float* out, int32_t count) const {
   const float velocity = velocity_;
-  for (int32_t i = 0; i < count; ++i) out[i] = in[i * stride] * amp_block_[i] * velocity;
+  for (int32_t i = 0; i < count; ++i) out[i] = in[i] * amp_block_[i] * velocity;
 }

@@ -60,20 +60,19 @@ class Voice {
   //    sounds in this chunk; the remaining steps are for a sounding voice only.
   //    `settings_serial` changes whenever the envelopes' settings may have changed since
   //    the last chunk.
-  // 2. After envelopes.render(): mix_oscillators into the voice's block of the chunk.
-  // 3. load_filter: the filter's state and what its coefficients come from into lane
-  //    `lane` of `filters`, whose samples the caller fills with the block.
+  // 2. After envelopes.render(): mix_oscillators into the block of the voice's lane
+  //    `lane` of `filters`.
+  // 3. load_filter: the filter's state and what its coefficients come from into that lane.
   // 4. After filters.work_out_coefficients() and filters.process(): store_filter takes
-  //    the state back, and apply_amplitude scales the filtered block, read from the lanes
-  //    with their stride, by the amplitude envelope and the velocity.
+  //    the state back, and apply_amplitude scales the lane's filtered block by the
+  //    amplitude envelope and the velocity.
   // The block comes out bit for bit as render_chunk would give it.
   bool begin_chunk(EnvelopeLanes& envelopes, int32_t count, uint32_t settings_serial);
   void mix_oscillators(float* out, int32_t count);
   void load_filter(FilterLanes& filters, int32_t lane) const;
   void store_filter(const FilterLanes& filters, int32_t lane);
-  // out[i] = in[i * stride] times the amplitude envelope and the velocity; in may be out
-  // with a stride of 1.
-  void apply_amplitude(const float* in, int32_t stride, float* out, int32_t count) const;
+  // out[i] = in[i] times the amplitude envelope and the velocity; in may be out.
+  void apply_amplitude(const float* in, float* out, int32_t count) const;
   // For the lanes, before a chunk the voice renders alone with render_chunk, which writes
   // the envelopes' blocks and may start or release them: what begin_chunk found at rest
   // is tested afresh.

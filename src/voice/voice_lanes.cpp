@@ -42,8 +42,7 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
       if (parts_[static_cast<size_t>(t)] != Part::kLanes) continue;
       Voice& voice = *voices[static_cast<size_t>(t)];
       const int32_t lane = lane_of_[static_cast<size_t>(t)];
-      voice.mix_oscillators(block_, count);
-      filters_.put(lane, block_, count);
+      voice.mix_oscillators(filters_.block(lane), count);
       voice.load_filter(filters_, lane);
     }
     filters_.work_out_coefficients(count);
@@ -62,7 +61,7 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
     } else {
       const int32_t lane = lane_of_[static_cast<size_t>(t)];
       voice.store_filter(filters_, lane);
-      voice.apply_amplitude(filters_.samples() + lane, filters_.stride(), into, count);
+      voice.apply_amplitude(filters_.block(lane), into, count);
     }
     if (written) {
       for (int32_t k = 0; k < count; ++k) out[k] += block_[k];

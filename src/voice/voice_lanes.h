@@ -50,5 +50,5 @@ class VoiceLanes {
   uint32_t settings_serial_ = 0;
   std::array<Part, kMaxVoices> parts_{};
   std::array<int32_t, kMaxVoices> lane_of_{};
-  float block_[kChunkSize] = {};  // one voice's samples on their way in or out of the lanes
+  float block_[kChunkSize] = {};  // a later voice's samples on their way into the sum
 };
