@@ -131,6 +131,7 @@ bool Machine::render(float* out, int32_t count, int32_t) {
     sounded = sounded || written;
     p += m;
   }
+  if (voices_in_lanes_) lanes_.hand_back_filters();
   return sounded;
 }
 

@@ -12,7 +12,9 @@
 // Holds the lanes' states and one chunk of their samples, interleaved, and filters the
 // chunk in sub-blocks of 8 with a coefficient per lane and sub-block. A voice's filter
 // state comes in with load and goes back with state, so that a voice can run in the
-// lanes in one chunk and alone in the next. Lives in the machine: about 9 KB.
+// lanes in one chunk and alone in the next; a lane keeps its state (and the memory of its
+// coefficients) from one chunk to the next, for a voice that stays in it. Lives in the
+// machine: about 9 KB.
 class FilterLanes {
  public:
   static constexpr int32_t kMaxLanes = 16;
@@ -59,13 +61,17 @@ class FilterLanes {
   // start) and the filter's memory of its last coefficient. work_out_coefficients then
   // gives each such lane, sub-block by sub-block, what filter.coefficient(env[8 sub])
   // would, and coefficient_memory the memory the filter would be left with.
-  // Inline, as the machine calls it for every voice in every chunk.
+  // renew_cutoff loads all but the memory, for a lane whose memory is still the one its
+  // last chunk left. Inline, as the machine calls them for every voice in every chunk.
   void load_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env) {
+    renew_cutoff(lane, filter, env);
+    memory_[lane] = filter.coefficient_memory();
+  }
+  void renew_cutoff(int32_t lane, const MultimodeFilter& filter, const float* env) {
     base_cutoff_[lane] = filter.base_cutoff();
     max_cutoff_[lane] = filter.max_cutoff();
     env_amount_[lane] = filter.env_amount();
     for (int32_t sub = 0; sub < kSubBlocks; ++sub) env_[lane][sub] = env[sub * kSubBlock];
-    memory_[lane] = filter.coefficient_memory();
   }
   void work_out_coefficients(int32_t count);
   MultimodeFilter::CoefficientMemory coefficient_memory(int32_t lane) const {

@@ -62,14 +62,18 @@ class Voice {
   //    the last chunk.
   // 2. After envelopes.render(): mix_oscillators into the block of the voice's lane
   //    `lane` of `filters`.
-  // 3. load_filter: the filter's state and what its coefficients come from into that lane.
-  // 4. After filters.work_out_coefficients() and filters.process(): store_filter takes
-  //    the state back, and apply_amplitude scales the lane's filtered block by the
-  //    amplitude envelope and the velocity.
+  // 3. load_filter: the filter's state, the memory of its coefficients and what they
+  //    come from into that lane; or renew_cutoff, only what they come from, when the lane
+  //    holds the voice's filter since an earlier chunk.
+  // 4. After filters.work_out_coefficients() and filters.process(): apply_amplitude
+  //    scales the lane's filtered block by the amplitude envelope and the velocity.
+  // 5. store_filter, before anything else renders or reads the voice's filter: takes its
+  //    state and memory back from the lane.
   // The block comes out bit for bit as render_chunk would give it.
   bool begin_chunk(EnvelopeLanes& envelopes, int32_t count, uint32_t settings_serial);
   void mix_oscillators(float* out, int32_t count);
   void load_filter(FilterLanes& filters, int32_t lane) const;
+  void renew_cutoff(FilterLanes& filters, int32_t lane) const;
   void store_filter(const FilterLanes& filters, int32_t lane);
   // out[i] = in[i] times the amplitude envelope and the velocity; in may be out.
   void apply_amplitude(const float* in, float* out, int32_t count) const;

@@ -9,6 +9,7 @@ VoiceLanes::VoiceLanes(const FilterSettings& filter_settings, SimdLevel level)
 void VoiceLanes::use_kernels(SimdLevel level) { use_kernels(lane_kernels(level)); }
 
 void VoiceLanes::use_kernels(const LaneKernels& kernels) {
+  hand_back_filters();
   envelopes_ = EnvelopeLanes(kernels);
   filters_ = FilterLanes(kernels);
 }
@@ -30,9 +31,19 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
       part = Part::kAlone;
     } else if (voice.begin_chunk(envelopes_, count, settings_serial_)) {
       part = Part::kLanes;
+      lane_voice_[static_cast<size_t>(lanes)] = &voice;
       lane_of_[static_cast<size_t>(t)] = lanes++;
     }
     parts_[static_cast<size_t>(t)] = part;
+  }
+  // Each filter held in a lane whose voice is elsewhere in this chunk goes back to it
+  // first: the voice may render alone, and set_lane_count clears the lanes left out.
+  for (int32_t k = 0; k < kMaxVoices; ++k) {
+    Voice* const held = held_[static_cast<size_t>(k)];
+    if (held != nullptr && (k >= lanes || held != lane_voice_[static_cast<size_t>(k)])) {
+      held->store_filter(filters_, k);
+      held_[static_cast<size_t>(k)] = nullptr;
+    }
   }
   envelopes_.render();
 
@@ -43,7 +54,13 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
       Voice& voice = *voices[static_cast<size_t>(t)];
       const int32_t lane = lane_of_[static_cast<size_t>(t)];
       voice.mix_oscillators(filters_.block(lane), count);
-      voice.load_filter(filters_, lane);
+      Voice*& held = held_[static_cast<size_t>(lane)];
+      if (held == &voice) {
+        voice.renew_cutoff(filters_, lane);
+      } else {
+        voice.load_filter(filters_, lane);
+        held = &voice;
+      }
     }
     filters_.work_out_coefficients(count);
     filters_.process(count, filter_settings_.emphasis.current, filter_settings_.mode);
@@ -60,7 +77,6 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
       if (!voice.render_chunk(into, count)) continue;
     } else {
       const int32_t lane = lane_of_[static_cast<size_t>(t)];
-      voice.store_filter(filters_, lane);
       voice.apply_amplitude(filters_.block(lane), into, count);
     }
     if (written) {
@@ -69,4 +85,13 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
     written = true;
   }
   return written;
+}
+
+void VoiceLanes::hand_back_filters() {
+  for (int32_t k = 0; k < kMaxVoices; ++k) {
+    Voice*& held = held_[static_cast<size_t>(k)];
+    if (held == nullptr) continue;
+    held->store_filter(filters_, k);
+    held = nullptr;
+  }
 }

@@ -40,6 +40,13 @@ class VoiceLanes {
   // rendered elsewhere: an envelope found at rest before is tested afresh.
   void settings_changed() { ++settings_serial_; }
 
+  // A voice that stays in its lane from one chunk to the next leaves its filter there:
+  // its own filter is stale until the lanes hand it back, which they do before it renders
+  // alone or goes to another lane, when its lane goes to another voice or is left out,
+  // and here, for every voice. The caller hands the filters back at the end of its run
+  // of chunks (a render call), before anything else may render or read the voices.
+  void hand_back_filters();
+
  private:
   // How each voice takes part in the chunk.
   enum class Part : uint8_t { kSilent, kLanes, kAlone };
@@ -50,5 +57,8 @@ class VoiceLanes {
   uint32_t settings_serial_ = 0;
   std::array<Part, kMaxVoices> parts_{};
   std::array<int32_t, kMaxVoices> lane_of_{};
+  std::array<Voice*, kMaxVoices> lane_voice_{};  // the chunk's voice in each lane
+  // The voice whose filter a lane holds since an earlier chunk, or null.
+  std::array<Voice*, kMaxVoices> held_{};
   float block_[kChunkSize] = {};  // a later voice's samples on their way into the sum
 };
