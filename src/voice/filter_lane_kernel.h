@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#if defined(__SSE2__)
+#if defined(__AVX__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
 
@@ -153,10 +155,14 @@ struct PlainInterleave {
 // whole vectors in and out where the plain copy stores one float at a time.
 template <class V>
 struct Sse2Interleave {
-  static void to_chunk(const FilterLaneJob& job) {
-    int32_t i = 0;
-    for (; i + 4 <= job.count; i += 4) {
-      for (int32_t k = 0; k < job.stride; k += 4) {
+  static void to_chunk(const FilterLaneJob& job) { to_chunk(job, 0, job.count, 0); }
+  static void to_blocks(const FilterLaneJob& job) { to_blocks(job, 0, job.count, 0); }
+
+  // Samples first .. end - 1 of the lanes from `lane` (a multiple of four) on.
+  static void to_chunk(const FilterLaneJob& job, int32_t first, int32_t end, int32_t lane) {
+    int32_t i = first;
+    for (; i + 4 <= end; i += 4) {
+      for (int32_t k = lane; k < job.stride; k += 4) {
         const float* const from = job.blocks + k * job.block_stride + i;
         __m128 a = _mm_loadu_ps(from);
         __m128 b = _mm_loadu_ps(from + job.block_stride);
@@ -170,15 +176,15 @@ struct Sse2Interleave {
         _mm_storeu_ps(to + 3 * job.stride, d);
       }
     }
-    for (; i < job.count; ++i) {
+    for (; i < end; ++i) {
       float* const to = job.samples + i * job.stride;
-      for (int32_t k = 0; k < job.stride; ++k) to[k] = job.blocks[k * job.block_stride + i];
+      for (int32_t k = lane; k < job.stride; ++k) to[k] = job.blocks[k * job.block_stride + i];
     }
   }
-  static void to_blocks(const FilterLaneJob& job) {
-    int32_t i = 0;
-    for (; i + 4 <= job.count; i += 4) {
-      for (int32_t k = 0; k < job.stride; k += 4) {
+  static void to_blocks(const FilterLaneJob& job, int32_t first, int32_t end, int32_t lane) {
+    int32_t i = first;
+    for (; i + 4 <= end; i += 4) {
+      for (int32_t k = lane; k < job.stride; k += 4) {
         const float* const from = job.samples + i * job.stride + k;
         __m128 a = _mm_loadu_ps(from);
         __m128 b = _mm_loadu_ps(from + job.stride);
@@ -192,10 +198,80 @@ struct Sse2Interleave {
         _mm_storeu_ps(to + 3 * job.block_stride, d);
       }
     }
-    for (; i < job.count; ++i) {
+    for (; i < end; ++i) {
       const float* const from = job.samples + i * job.stride;
-      for (int32_t k = 0; k < job.stride; ++k) job.blocks[k * job.block_stride + i] = from[k];
+      for (int32_t k = lane; k < job.stride; ++k) job.blocks[k * job.block_stride + i] = from[k];
     }
+  }
+};
+#endif
+
+#if defined(__AVX__)
+// Squares of eight lanes by eight samples, with the squares of four for what is left:
+// a lane count of 4 or 12, or a chunk that is not a multiple of 8.
+template <class V>
+struct AvxInterleave {
+  static void to_chunk(const FilterLaneJob& job) {
+    const int32_t lanes = job.stride / 8 * 8;
+    const int32_t samples = job.count / 8 * 8;
+    for (int32_t i = 0; i < samples; i += 8) {
+      for (int32_t k = 0; k < lanes; k += 8) {
+        turn(job.blocks + k * job.block_stride + i, job.block_stride,
+             job.samples + i * job.stride + k, job.stride);
+      }
+    }
+    Sse2Interleave<V>::to_chunk(job, 0, samples, lanes);
+    Sse2Interleave<V>::to_chunk(job, samples, job.count, 0);
+  }
+  static void to_blocks(const FilterLaneJob& job) {
+    const int32_t lanes = job.stride / 8 * 8;
+    const int32_t samples = job.count / 8 * 8;
+    for (int32_t i = 0; i < samples; i += 8) {
+      for (int32_t k = 0; k < lanes; k += 8) {
+        turn(job.samples + i * job.stride + k, job.stride,
+             job.blocks + k * job.block_stride + i, job.block_stride);
+      }
+    }
+    Sse2Interleave<V>::to_blocks(job, 0, samples, lanes);
+    Sse2Interleave<V>::to_blocks(job, samples, job.count, 0);
+  }
+
+  // Eight rows of eight floats, from_stride apart, written out as eight columns.
+  [[gnu::always_inline]] static void turn(const float* from, int32_t from_stride, float* to,
+                                          int32_t to_stride) {
+    const __m256 r0 = _mm256_loadu_ps(from);
+    const __m256 r1 = _mm256_loadu_ps(from + from_stride);
+    const __m256 r2 = _mm256_loadu_ps(from + 2 * from_stride);
+    const __m256 r3 = _mm256_loadu_ps(from + 3 * from_stride);
+    const __m256 r4 = _mm256_loadu_ps(from + 4 * from_stride);
+    const __m256 r5 = _mm256_loadu_ps(from + 5 * from_stride);
+    const __m256 r6 = _mm256_loadu_ps(from + 6 * from_stride);
+    const __m256 r7 = _mm256_loadu_ps(from + 7 * from_stride);
+    const __m256 p0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 p1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 p2 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 p3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 p4 = _mm256_unpacklo_ps(r4, r5);
+    const __m256 p5 = _mm256_unpackhi_ps(r4, r5);
+    const __m256 p6 = _mm256_unpacklo_ps(r6, r7);
+    const __m256 p7 = _mm256_unpackhi_ps(r6, r7);
+    // qc: columns c and c + 4 of rows 0 .. 3 in its two halves; qc4 those of rows 4 .. 7.
+    const __m256 q0 = _mm256_shuffle_ps(p0, p2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q1 = _mm256_shuffle_ps(p0, p2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q2 = _mm256_shuffle_ps(p1, p3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q3 = _mm256_shuffle_ps(p1, p3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q04 = _mm256_shuffle_ps(p4, p6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q14 = _mm256_shuffle_ps(p4, p6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q24 = _mm256_shuffle_ps(p5, p7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q34 = _mm256_shuffle_ps(p5, p7, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm256_storeu_ps(to, _mm256_permute2f128_ps(q0, q04, 0x20));
+    _mm256_storeu_ps(to + to_stride, _mm256_permute2f128_ps(q1, q14, 0x20));
+    _mm256_storeu_ps(to + 2 * to_stride, _mm256_permute2f128_ps(q2, q24, 0x20));
+    _mm256_storeu_ps(to + 3 * to_stride, _mm256_permute2f128_ps(q3, q34, 0x20));
+    _mm256_storeu_ps(to + 4 * to_stride, _mm256_permute2f128_ps(q0, q04, 0x31));
+    _mm256_storeu_ps(to + 5 * to_stride, _mm256_permute2f128_ps(q1, q14, 0x31));
+    _mm256_storeu_ps(to + 6 * to_stride, _mm256_permute2f128_ps(q2, q24, 0x31));
+    _mm256_storeu_ps(to + 7 * to_stride, _mm256_permute2f128_ps(q3, q34, 0x31));
   }
 };
 #endif

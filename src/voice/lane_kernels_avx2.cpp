@@ -154,7 +154,7 @@ struct Avx2Window {
 using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
 
 void run_filter(const FilterLaneJob& job) {
-  filter_lane_kernel::run<FilterPass, Avx2, filter_lane_kernel::Sse2Interleave>(job);
+  filter_lane_kernel::run<FilterPass, Avx2, filter_lane_kernel::AvxInterleave>(job);
 }
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2, 8>(job); }
 void run_exp(const double* in, double* out, int32_t count) {
