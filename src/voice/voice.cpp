@@ -183,6 +183,22 @@ void Voice::store_filter(const FilterLanes& filters, int32_t lane) {
 }
 
 void Voice::apply_amplitude(const float* in, float* out, int32_t count) const {
+  scale_by_amplitude<false>(in, out, count);
+}
+
+void Voice::add_amplitude(const float* in, float* out, int32_t count) const {
+  scale_by_amplitude<true>(in, out, count);
+}
+
+template <bool kAdd>
+void Voice::scale_by_amplitude(const float* in, float* out, int32_t count) const {
   const float velocity = velocity_;
-  for (int32_t i = 0; i < count; ++i) out[i] = in[i] * amp_block_[i] * velocity;
+  for (int32_t i = 0; i < count; ++i) {
+    const float scaled = in[i] * amp_block_[i] * velocity;
+    if constexpr (kAdd) {
+      out[i] += scaled;
+    } else {
+      out[i] = scaled;
+    }
+  }
 }

@@ -66,7 +66,8 @@ class Voice {
   //    come from into that lane; or renew_cutoff, only what they come from, when the lane
   //    holds the voice's filter since an earlier chunk.
   // 4. After filters.work_out_coefficients() and filters.process(): apply_amplitude
-  //    scales the lane's filtered block by the amplitude envelope and the velocity.
+  //    (or add_amplitude) scales the lane's filtered block by the amplitude envelope and
+  //    the velocity.
   // 5. store_filter, before anything else renders or reads the voice's filter: takes its
   //    state and memory back from the lane.
   // The block comes out bit for bit as render_chunk would give it.
@@ -77,6 +78,8 @@ class Voice {
   void store_filter(const FilterLanes& filters, int32_t lane);
   // out[i] = in[i] times the amplitude envelope and the velocity; in may be out.
   void apply_amplitude(const float* in, float* out, int32_t count) const;
+  // out[i] += that product, rounded to float before the sum as apply_amplitude leaves it.
+  void add_amplitude(const float* in, float* out, int32_t count) const;
   // For the lanes, before a chunk the voice renders alone with render_chunk, which writes
   // the envelopes' blocks and may start or release them: what begin_chunk found at rest
   // is tested afresh.
@@ -98,6 +101,8 @@ class Voice {
   // which it fires, or count when it does not fire within the chunk.
   int32_t split_point(int32_t count);
   bool render_segment(float* out, int32_t count);
+  template <bool kAdd>
+  void scale_by_amplitude(const float* in, float* out, int32_t count) const;
 
   SettingsBank& settings_;
   int32_t sample_rate_ = 0;  // Hz, sets the filter's ceiling at the next note start

@@ -71,16 +71,19 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
     Voice& voice = *voices[static_cast<size_t>(t)];
     const Part part = parts_[static_cast<size_t>(t)];
     if (part == Part::kSilent) continue;
-    float* const into = written ? block_ : out;
     if (part == Part::kAlone) {
       voice.forget_rests();
-      if (!voice.render_chunk(into, count)) continue;
+      if (!voice.render_chunk(written ? block_ : out, count)) continue;
+      if (written) {
+        for (int32_t k = 0; k < count; ++k) out[k] += block_[k];
+      }
     } else {
-      const int32_t lane = lane_of_[static_cast<size_t>(t)];
-      voice.apply_amplitude(filters_.block(lane), into, count);
-    }
-    if (written) {
-      for (int32_t k = 0; k < count; ++k) out[k] += block_[k];
+      const float* const filtered = filters_.block(lane_of_[static_cast<size_t>(t)]);
+      if (written) {
+        voice.add_amplitude(filtered, out, count);
+      } else {
+        voice.apply_amplitude(filtered, out, count);
+      }
     }
     written = true;
   }
