@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -292,6 +293,49 @@ TEST_P(VoiceLanesTest, EnvelopesAtRestMoveAgainAsTheReferenceDoes) {
   EXPECT_GT(rests_in_attack, 100);
   EXPECT_GT(rests_in_decay, 1000);
   EXPECT_GT(std::count(want.answers.begin(), want.answers.end(), 1), 100);
+}
+
+// Voices that leave the lanes inside a render call and come back, in other lanes: a
+// trigger inside a chunk renders its voice alone there, and moves every later voice one
+// lane down for that chunk; a voice that falls silent moves them down until its next
+// note. The lanes keep each filter from chunk to chunk while its voice stays in its lane,
+// and must hand it back whenever the voice or its lane goes elsewhere.
+Heard play_lane_changes(const RenderPath& path) {
+  MachineDriver driver(44100, 5000);
+  const MachineTestView view = driver.view();
+  view.set_voices_in_lanes(path.lanes);
+  view.use_lane_kernels(path.level);
+  constexpr int32_t kTracks = 7;
+  driver.start(kTracks);
+  // A short release, so that a note end falls silent within a call or two, and a filter
+  // envelope that keeps the cutoffs moving.
+  driver.set(kRelease, 5);
+  driver.set(kFilter1Emph, 20000);
+  Heard heard;
+  std::vector<float> out(256);
+  for (int32_t t = 0; t < kTracks; ++t) driver.note(t, static_cast<uint8_t>(0x41 + 2 * t));
+  for (int32_t round = 0; round < 24; ++round) {
+    // Delays of 1 .. 6 / 128 of a tick: inside the first 256-sample call, chunk by chunk.
+    const auto delay = static_cast<uint8_t>(1 + round % 6);
+    driver.note(round % 3, static_cast<uint8_t>(0x35 + round % 9), 100, delay);
+    if (round % 4 == 1) driver.note(3 + round % 2, Voice::kNoteOff, 255, delay);
+    if (round % 4 == 3) driver.note(3 + round % 2, 0x52, 90, static_cast<uint8_t>(delay + 2));
+    driver.tick();
+    for (int32_t call = 0; call < 3; ++call) {
+      heard.answers.push_back(driver.render(out.data(), 256) ? 1 : 0);
+      heard.samples.insert(heard.samples.end(), out.begin(), out.end());
+      for (int32_t t = 0; t < kTracks; ++t) add_state(view.voice(t), heard.states);
+    }
+  }
+  return heard;
+}
+
+TEST_P(VoiceLanesTest, FiltersKeptInTheLanesGoBackAsVoicesLeaveAndChangeLanes) {
+  const Heard want = play_lane_changes(kAlone);
+  const Heard got = play_lane_changes({true, GetParam(), nullptr});
+  EXPECT_EQ(first_difference(got, want), "");
+  EXPECT_EQ(std::count(want.answers.begin(), want.answers.end(), 1),
+            static_cast<std::ptrdiff_t>(want.answers.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, VoiceLanesTest, testing::ValuesIn(lane_test::kLevels),
