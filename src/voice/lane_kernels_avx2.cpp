@@ -131,14 +131,14 @@ struct Avx2Window {
         last, to, _mm256_load_si256(reinterpret_cast<const __m256i*>(kHeldLanes.from[b])));
   }
 
-  void next_group(float* out, int32_t, oscillator_kernel::Writes) {
+  void next_group(float* out, int32_t, oscillator_kernel::Writes<Avx2Window>) {
     _mm256_storeu_ps(out, _mm256_cvtepi32_ps(_mm256_srai_epi32(slots[0], 8)));
     move_on();
   }
 
   // As Adds does, four samples per register: their products by a gain that is a float are
   // exact, the sums round once, to float.
-  void next_group(float* out, int32_t, oscillator_kernel::Adds adds) {
+  void next_group(float* out, int32_t, oscillator_kernel::Adds<Avx2Window> adds) {
     const __m256i samples = _mm256_srai_epi32(slots[0], 8);
     const __m256d gain = _mm256_set1_pd(adds.gain);
     const __m256d low =

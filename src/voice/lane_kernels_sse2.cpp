@@ -141,14 +141,14 @@ struct Sse2Window {
 
   // After the last sample of a group its four slots are complete: they go out as samples,
   // and the window moves on by a group.
-  void next_group(float* out, int32_t, oscillator_kernel::Writes) {
+  void next_group(float* out, int32_t, oscillator_kernel::Writes<Sse2Window>) {
     _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_srai_epi32(slots[0], 8)));
     move_on();
   }
 
   // As Adds does, two samples per register: their products by a gain that is a float are
   // exact, the sums round once, to float.
-  void next_group(float* out, int32_t, oscillator_kernel::Adds adds) {
+  void next_group(float* out, int32_t, oscillator_kernel::Adds<Sse2Window> adds) {
     const __m128i samples = _mm_srai_epi32(slots[0], 8);
     const __m128d gain = _mm_set1_pd(adds.gain);
     const __m128d low =

@@ -28,10 +28,13 @@ namespace oscillator_kernel {
 
 // How a sample, a slot shifted right by 8, goes into the block: as it is, or added at a
 // gain in double. Both are exact conversions of the sample (below 2^24 in magnitude), so
-// the one rounding of an add is that of its sum.
+// the one rounding of an add is that of its sum. Templates on the caller's own type, as
+// ExactQuotient below.
+template <class Owner>
 struct Writes {
   void operator()(float& to, int32_t sample) const { to = static_cast<float>(sample); }
 };
+template <class Owner>
 struct Adds {
   double gain;
   void operator()(float& to, int32_t sample) const {
@@ -179,9 +182,9 @@ void play(OscillatorJob& job, Output output) {
 template <class W>
 void run(OscillatorJob& job) {
   if (job.adds) {
-    play<W>(job, Adds{job.gain});
+    play<W>(job, Adds<W>{job.gain});
   } else {
-    play<W>(job, Writes{});
+    play<W>(job, Writes<W>{});
   }
 }
 

@@ -85,9 +85,9 @@ void TableOscillator::fall_silent(float* out, int32_t count, bool adds, double g
   for (int32_t i = 0; i < count; ++i) {
     const int32_t sample = (seed[i] + corrections[i]) >> 8;
     if (adds) {
-      oscillator_kernel::Adds{gain}(out[i], sample);
+      oscillator_kernel::Adds<TableOscillator>{gain}(out[i], sample);
     } else {
-      oscillator_kernel::Writes{}(out[i], sample);
+      oscillator_kernel::Writes<TableOscillator>{}(out[i], sample);
     }
   }
   for (int k = 0; k < kRingSize; ++k) state_.ring[k] = seed[count + k] + corrections[count + k];
