@@ -52,7 +52,10 @@ struct EnvelopeLaneJob {
 };
 
 // One block of one table oscillator: count samples (1 to 32) as TableOscillator renders
-// them, from the state, which the kernel moves on to the block's end.
+// them, from the state, which the kernel moves on to the block's end. The samples go out
+// as they are, or, when the job adds, each is added to what out holds at a gain,
+// out[i] = float(out[i] + gain * sample) in double: the product is exact for a gain that
+// is a float, so the sum is the one rounding.
 inline constexpr int32_t kOscillatorRing = 16;  // the kernel's taps: output slots ahead
 struct OscillatorState {
   uint32_t phase;       // one table cycle is 2^32
@@ -66,6 +69,7 @@ struct OscillatorJob {
   const int16_t* samples;  // the level's table
   float* out;              // receives out[0..count-1], in table units
   OscillatorState* state;
+  double gain;  // when adds
   uint32_t increment;  // 64 .. 2^shift - 1
   int32_t shift;       // 24 .. 31: the index is phase >> shift
   int32_t count;
@@ -73,6 +77,7 @@ struct OscillatorJob {
   // out by the oscillator when its increment changes rather than in every block.
   uint32_t quotient_multiplier;
   int32_t quotient_log2;
+  bool adds;
 };
 
 // out[i] = f(in[i]) for i < count, count a multiple of kLaneGroup: many values of one of

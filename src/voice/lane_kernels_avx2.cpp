@@ -131,8 +131,28 @@ struct Avx2Window {
         last, to, _mm256_load_si256(reinterpret_cast<const __m256i*>(kHeldLanes.from[b])));
   }
 
-  void next_group(float* out, int32_t) {
+  void next_group(float* out, int32_t, oscillator_kernel::Writes<Avx2Window>) {
     _mm256_storeu_ps(out, _mm256_cvtepi32_ps(_mm256_srai_epi32(slots[0], 8)));
+    move_on();
+  }
+
+  // As Adds does, four samples per register: their products by a gain that is a float are
+  // exact, the sums round once, to float.
+  void next_group(float* out, int32_t, oscillator_kernel::Adds<Avx2Window> adds) {
+    const __m256i samples = _mm256_srai_epi32(slots[0], 8);
+    const __m256d gain = _mm256_set1_pd(adds.gain);
+    const __m256d low =
+        _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)),
+                      _mm256_mul_pd(gain, _mm256_cvtepi32_pd(_mm256_castsi256_si128(samples))));
+    const __m256d high = _mm256_add_pd(
+        _mm256_cvtps_pd(_mm_loadu_ps(out + 4)),
+        _mm256_mul_pd(gain, _mm256_cvtepi32_pd(_mm256_extracti128_si256(samples, 1))));
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(low));
+    _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(high));
+    move_on();
+  }
+
+  void move_on() {
     slots[0] = slots[1];
     slots[1] = slots[2];
     slots[2] = held;
@@ -168,7 +188,7 @@ void run_coefficients(const CoefficientLaneJob& job) {
   maths_lane_kernel::coefficients<Avx2Number>(job);
 }
 
-void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Avx2Window>(job); }
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::run<Avx2Window>(job); }
 
 constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
                                &run_tan_pi, &run_oscillator, &run_coefficients};

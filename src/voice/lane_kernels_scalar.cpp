@@ -64,8 +64,9 @@ struct ScalarWindow {
     std::fill(at + kKernelTaps, slots + kWindowSlots, next);
   }
 
-  void next_group(float* out, int32_t held) {
-    for (int k = 0; k < kGroup; ++k) out[k] = static_cast<float>(slots[k] >> 8);
+  template <class Output>
+  void next_group(float* out, int32_t held, Output output) {
+    for (int k = 0; k < kGroup; ++k) output(out[k], slots[k] >> 8);
     std::copy(slots + kGroup, slots + kWindowSlots, slots);
     std::fill(slots + kWindowSlots - kGroup, slots + kWindowSlots, held);
   }
@@ -104,7 +105,7 @@ void run_coefficients(const CoefficientLaneJob& job) {
   }
 }
 
-void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<ScalarWindow>(job); }
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::run<ScalarWindow>(job); }
 
 constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
                                &run_tan_pi, &run_oscillator, &run_coefficients};

@@ -141,8 +141,26 @@ struct Sse2Window {
 
   // After the last sample of a group its four slots are complete: they go out as samples,
   // and the window moves on by a group.
-  void next_group(float* out, int32_t) {
+  void next_group(float* out, int32_t, oscillator_kernel::Writes<Sse2Window>) {
     _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_srai_epi32(slots[0], 8)));
+    move_on();
+  }
+
+  // As Adds does, two samples per register: their products by a gain that is a float are
+  // exact, the sums round once, to float.
+  void next_group(float* out, int32_t, oscillator_kernel::Adds<Sse2Window> adds) {
+    const __m128i samples = _mm_srai_epi32(slots[0], 8);
+    const __m128d gain = _mm_set1_pd(adds.gain);
+    const __m128d low =
+        _mm_add_pd(maths::load_two_floats(out), _mm_mul_pd(gain, _mm_cvtepi32_pd(samples)));
+    const __m128d high =
+        _mm_add_pd(maths::load_two_floats(out + 2),
+                   _mm_mul_pd(gain, _mm_cvtepi32_pd(_mm_unpackhi_epi64(samples, samples))));
+    _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+    move_on();
+  }
+
+  void move_on() {
     [&]<int... v>(std::integer_sequence<int, v...>) { ((slots[v] = slots[v + 1]), ...); }
     (std::make_integer_sequence<int, kWindowVectors - 1>{});
     slots[kWindowVectors - 1] = held;
@@ -195,7 +213,7 @@ void run_coefficients(const CoefficientLaneJob& job) {
   maths_lane_kernel::coefficients<maths::Sse2Number>(job);
 }
 
-void run_oscillator(OscillatorJob& job) { oscillator_kernel::play<Sse2Window>(job); }
+void run_oscillator(OscillatorJob& job) { oscillator_kernel::run<Sse2Window>(job); }
 
 constexpr LaneKernels kKernels{&run_filter, &run_envelope,   &run_exp,
                                &run_tan_pi, &run_oscillator, &run_coefficients};

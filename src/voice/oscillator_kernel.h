@@ -17,13 +17,30 @@
 //     times d, each product shifted right by 4, added to the slots of samples i .. i + 15,
 //     and the slots from sample i + 16 on, which held the old held value, holding next;
 //     d is (next - held) >> 11, which a window may as well work out itself;
-//   next_group(out, held): the group's W::kGroup complete slots, shifted right by 8, as
-//     floats into out; the window on, its new slots holding held;
+//   next_group(out, held, output): the group's W::kGroup complete slots, shifted right by
+//     8, into out as output puts them (Writes or Adds); the window on, its new slots
+//     holding held;
 //   store(slots): the window's W::kWindowSlots slots into slots;
 //   store_ring(ring): the window's first 16 slots into ring, the way W(ring, held) reads
 //     them, so that the next block's loads find the stores they read whole.
 // Every sum is exact integer arithmetic, so every form gives the same slots.
 namespace oscillator_kernel {
+
+// How a sample, a slot shifted right by 8, goes into the block: as it is, or added at a
+// gain in double. Both are exact conversions of the sample (below 2^24 in magnitude), so
+// the one rounding of an add is that of its sum. Templates on the caller's own type, as
+// ExactQuotient below.
+template <class Owner>
+struct Writes {
+  void operator()(float& to, int32_t sample) const { to = static_cast<float>(sample); }
+};
+template <class Owner>
+struct Adds {
+  double gain;
+  void operator()(float& to, int32_t sample) const {
+    to = static_cast<float>(to + gain * sample);
+  }
+};
 
 // The quotient of a phase's fraction, x = n * 2^spare below 2^32 (the phase's bits below
 // its table index, moved to the top), by divisor * 2^spare, that is n / divisor, for a
@@ -113,8 +130,8 @@ struct Player {
   }
 };
 
-template <class W>
-void play(OscillatorJob& job) {
+template <class W, class Output>
+void play(OscillatorJob& job, Output output) {
   constexpr int32_t kGroup = W::kGroup;
   OscillatorState& state = *job.state;
   const int32_t count = job.count;
@@ -138,11 +155,11 @@ void play(OscillatorJob& job) {
   if (count >= kGroup) {
     [&]<int... b>(std::integer_sequence<int, b...>) { (p.sample(b + 1), ...); }
     (std::make_integer_sequence<int, kGroup - 1>{});
-    p.window.next_group(out, p.held);
+    p.window.next_group(out, p.held, output);
     for (i = kGroup; i + kGroup <= count; i += kGroup) {
       [&]<int... b>(std::integer_sequence<int, b...>) { (p.sample(b), ...); }
       (std::make_integer_sequence<int, kGroup>{});
-      p.window.next_group(out + i, p.held);
+      p.window.next_group(out + i, p.held, output);
     }
   }
   for (; i < count; ++i) p.sample(i & (kGroup - 1));
@@ -153,12 +170,22 @@ void play(OscillatorJob& job) {
   } else {
     int32_t slots[W::kWindowSlots];
     p.window.store(slots);
-    for (int32_t k = group; k < count; ++k) out[k] = static_cast<float>(slots[k - group] >> 8);
+    for (int32_t k = group; k < count; ++k) output(out[k], slots[k - group] >> 8);
     std::memcpy(state.ring, slots + (count - group), sizeof state.ring);
   }
   state.phase = (p.index << shift) | (p.fraction >> spare);
   state.last_index = p.index;
   state.last_value = p.held >> 8;
+}
+
+// The job's block, written or added.
+template <class W>
+void run(OscillatorJob& job) {
+  if (job.adds) {
+    play<W>(job, Adds<W>{job.gain});
+  } else {
+    play<W>(job, Writes<W>{});
+  }
 }
 
 }  // namespace oscillator_kernel

@@ -13,11 +13,9 @@ void OscillatorPair::render_block(float* out, int32_t count) {
   main_osc_.render_block(out, count);
   const double level = settings_.double_level.current;
   if (level == 0.0) return;
-  double_osc_.render_block(double_block_, count);
-  // The level as a float; its product with a float sample is exact in double, so the
-  // sum is the one rounding.
-  const double gain = static_cast<float>(level);
-  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(out[i] + gain * double_block_[i]);
+  // The level as a float; its product with a sample is exact in double, so the sum is the
+  // one rounding.
+  double_osc_.add_block(out, count, static_cast<float>(level));
 }
 
 void OscillatorPair::set_base_note(int32_t note) { base_frequency_ = note_frequency(note); }

@@ -4,14 +4,13 @@
 #include <cstdint>
 
 #include "params/oscillator_settings.h"
-#include "voice/chunk_size.h"
 #include "voice/table_oscillator.h"
 
 class OscillatorPair {
  public:
   explicit OscillatorPair(const OscillatorSettings& settings);
 
-  // Overwrites out[0..count-1] (count at most 32) with the main oscillator plus the double
+  // Overwrites out[0..count-1] with the main oscillator plus the double
   // oscillator at the settings' double level. At a level of exactly 0 the double
   // oscillator neither renders nor advances.
   void render_block(float* out, int32_t count);
@@ -34,5 +33,4 @@ class OscillatorPair {
   TableOscillator main_osc_;
   TableOscillator double_osc_;
   double base_frequency_;  // Hz, the note in force
-  float double_block_[kChunkSize] = {};
 };

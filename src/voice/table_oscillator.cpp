@@ -28,26 +28,30 @@ uint32_t TableOscillator::playable_increment(double frequency, double phase_scal
   return (increment >> 6) == 0 ? kLeastIncrement : increment;
 }
 
-void TableOscillator::render_block(float* out, int32_t count) {
+void TableOscillator::play(float* out, int32_t count, bool adds, double gain) {
   // The kernels render one chunk at a time; longer blocks go as consecutive chunks.
-  for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize) render_block(out, kChunkSize);
+  for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize) {
+    play(out, kChunkSize, adds, gain);
+  }
   if (count <= 0) return;
 
   const WaveTable* table = settings_.table;
   const Playing& p = playing();
   // An oscillator without a table yet plays silence rather than reading through null.
   if (table == nullptr || p.increment == 0) {
-    fall_silent(out, count);
+    fall_silent(out, count, adds, gain);
     return;
   }
-  OscillatorJob job{table->level(p.level.level),
-                    out,
-                    &state_,
-                    p.increment,
-                    p.level.shift,
-                    count,
-                    p.quotient_multiplier,
-                    p.quotient_log2};
+  OscillatorJob job{.samples = table->level(p.level.level),
+                    .out = out,
+                    .state = &state_,
+                    .gain = gain,
+                    .increment = p.increment,
+                    .shift = p.level.shift,
+                    .count = count,
+                    .quotient_multiplier = p.quotient_multiplier,
+                    .quotient_log2 = p.quotient_log2,
+                    .adds = adds};
   kernels_->oscillator(job);
 }
 
@@ -66,7 +70,7 @@ const TableOscillator::Playing& TableOscillator::play_anew(double scale) {
 
 // Silence is reached like any other change of the held value: one kernel step to 0 at
 // the first sample, then the line drains. The phase waits.
-void TableOscillator::fall_silent(float* out, int32_t count) {
+void TableOscillator::fall_silent(float* out, int32_t count, bool adds, double gain) {
   // The ring unrolled for the block, held values (seed) and corrections apart.
   int32_t seed[kChunkSize + kRingSize];
   int32_t corrections[kChunkSize + kRingSize];
@@ -78,6 +82,13 @@ void TableOscillator::fall_silent(float* out, int32_t count) {
     for (int t = 0; t < kKernelTaps; ++t) corrections[t] += (kStepKernel.at(t, 0) * d) >> 4;
     state_.last_value = 0;
   }
-  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>((seed[i] + corrections[i]) >> 8);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t sample = (seed[i] + corrections[i]) >> 8;
+    if (adds) {
+      oscillator_kernel::Adds<TableOscillator>{gain}(out[i], sample);
+    } else {
+      oscillator_kernel::Writes<TableOscillator>{}(out[i], sample);
+    }
+  }
   for (int k = 0; k < kRingSize; ++k) state_.ring[k] = seed[count + k] + corrections[count + k];
 }

@@ -47,7 +47,11 @@ class TableOscillator {
   static uint32_t playable_increment(double frequency, double phase_scale);
 
   // Overwrites out[0..count-1] with the next samples, in table units.
-  void render_block(float* out, int32_t count);
+  void render_block(float* out, int32_t count) { play(out, count, false, 0.0); }
+
+  // Adds the next samples at a gain: out[i] = float(out[i] + gain * sample) in double, so
+  // that for a gain that is a float the sum is the one rounding.
+  void add_block(float* out, int32_t count, double gain) { play(out, count, true, gain); }
 
   void set_frequency(double frequency) { frequency_ = frequency; }
   double frequency() const { return frequency_; }
@@ -58,7 +62,8 @@ class TableOscillator {
   int32_t pending(int k) const { return state_.ring[k]; }
 
  private:
-  void fall_silent(float* out, int32_t count);
+  void play(float* out, int32_t count, bool adds, double gain);
+  void fall_silent(float* out, int32_t count, bool adds, double gain);
 
   // What the block loop plays at a frequency and phase scale, worked out again only when
   // either has moved: both change at most once per render call, the blocks come 8 per call.

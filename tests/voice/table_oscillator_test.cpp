@@ -311,18 +311,22 @@ TEST_P(TableOscillatorKernelTest, BlockRenderMatchesTheSampleBySampleRing) {
 // frequencies too slow or too fast to play, frequencies held for spells of blocks and
 // phase scales that move under a held frequency (what the oscillator keeps of its
 // increment must follow both). Every sample and the whole state agree to the bit, on
-// every instruction set.
-TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
+// every instruction set, and a twin that adds its blocks at a gain to samples already
+// there gives what the previous loop's block added in a pass of its own gives.
+TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBitsWrittenOrAdded) {
   WaveTable other{};
   voice_test::fill_saw(table_, 8192.0);
   // Full-scale steps from one sample to the next: the largest d the kernel meets.
   for (int16_t& s : other.samples)
     s = (&s - other.samples) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
   TableOscillator osc(settings_, lane_kernels(GetParam()));
+  TableOscillator adder(settings_, lane_kernels(GetParam()));
   voice_test::PreviousOscillator previous(settings_);
   uint32_t seed = 2024;
   std::array<float, 70> got{};
   std::array<float, 70> want{};
+  std::array<float, 70> added{};
+  int rounded = 0;  // sums that are not exact, so the rounding is put to the test
   for (int block = 0; block < 40000; ++block) {
     seed = seed * 1664525u + 1013904223u;
     const int count = static_cast<int>(seed >> 26) + (block % 7 == 0 ? 6 : 0);  // 0..69
@@ -338,19 +342,36 @@ TEST_P(TableOscillatorKernelTest, BlockLoopPlaysThePreviousLoopsBits) {
     // Most blocks keep the frequency of the block before.
     if (kind < 8 || block % 5 == 0) {
       osc.set_frequency(frequency);
+      adder.set_frequency(frequency);
       previous.set_frequency(frequency);
     }
+    // What a main oscillator would have written, and a gain that is a float, now and then
+    // 1 or negative.
+    const auto gain = static_cast<float>(static_cast<int32_t>(seed % 2001) - 1000) / 617.0f;
+    for (size_t i = 0; i < added.size(); ++i)
+      added[i] = static_cast<float>(static_cast<int32_t>((seed >> (i % 16)) % 70001) - 35000);
+    const std::array<float, 70> under = added;
     osc.render_block(got.data(), count);
+    adder.add_block(added.data(), count, block % 11 == 0 ? 1.0 : gain);
     previous.render_block(want.data(), count);
     for (int i = 0; i < count; ++i) {
-      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)])
-          << "block " << block << " sample " << i;
+      const auto k = static_cast<size_t>(i);
+      ASSERT_EQ(got[k], want[k]) << "block " << block << " sample " << i;
+      const double product = (block % 11 == 0 ? 1.0 : static_cast<double>(gain)) * want[k];
+      const auto sum = static_cast<float>(under[k] + product);
+      ASSERT_EQ(added[k], sum) << "block " << block << " sample " << i;
+      rounded += sum != under[k] + product ? 1 : 0;
     }
+    for (size_t k = static_cast<size_t>(count); k < added.size(); ++k)
+      ASSERT_EQ(added[k], under[k]) << "block " << block << " adds past its end at " << k;
     ASSERT_EQ(osc.phase(), previous.phase()) << block;
     ASSERT_EQ(osc.last_index(), previous.last_index()) << block;
     ASSERT_EQ(osc.last_value(), previous.last_value()) << block;
     for (int k = 0; k < 16; ++k) ASSERT_EQ(osc.pending(k), previous.pending(k)) << block;
+    ASSERT_EQ(adder.phase(), previous.phase()) << block;
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(adder.pending(k), previous.pending(k)) << block;
   }
+  EXPECT_GT(rounded, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TableOscillatorKernelTest, testing::ValuesIn(lane_test::kLevels),
