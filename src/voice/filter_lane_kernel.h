@@ -160,48 +160,54 @@ struct Sse2Interleave {
 
   // Samples first .. end - 1 of the lanes from `lane` (a multiple of four) on.
   static void to_chunk(const FilterLaneJob& job, int32_t first, int32_t end, int32_t lane) {
-    int32_t i = first;
-    for (; i + 4 <= end; i += 4) {
-      for (int32_t k = lane; k < job.stride; k += 4) {
-        const float* const from = job.blocks + k * job.block_stride + i;
-        __m128 a = _mm_loadu_ps(from);
-        __m128 b = _mm_loadu_ps(from + job.block_stride);
-        __m128 c = _mm_loadu_ps(from + 2 * job.block_stride);
-        __m128 d = _mm_loadu_ps(from + 3 * job.block_stride);
-        _MM_TRANSPOSE4_PS(a, b, c, d);
-        float* const to = job.samples + i * job.stride + k;
-        _mm_storeu_ps(to, a);
-        _mm_storeu_ps(to + job.stride, b);
-        _mm_storeu_ps(to + 2 * job.stride, c);
-        _mm_storeu_ps(to + 3 * job.stride, d);
-      }
-    }
-    for (; i < end; ++i) {
-      float* const to = job.samples + i * job.stride;
-      for (int32_t k = lane; k < job.stride; ++k) to[k] = job.blocks[k * job.block_stride + i];
-    }
+    move<true>(job, first, end, lane);
   }
   static void to_blocks(const FilterLaneJob& job, int32_t first, int32_t end, int32_t lane) {
+    move<false>(job, first, end, lane);
+  }
+
+  // The blocks into the chunk (kToChunk) or the chunk back into the blocks: one transpose
+  // either way, its rows a block's samples or a sample's lanes.
+  template <bool kToChunk>
+  [[gnu::always_inline]] static void move(const FilterLaneJob& job, int32_t first, int32_t end,
+                                          int32_t lane) {
     int32_t i = first;
     for (; i + 4 <= end; i += 4) {
       for (int32_t k = lane; k < job.stride; k += 4) {
-        const float* const from = job.samples + i * job.stride + k;
-        __m128 a = _mm_loadu_ps(from);
-        __m128 b = _mm_loadu_ps(from + job.stride);
-        __m128 c = _mm_loadu_ps(from + 2 * job.stride);
-        __m128 d = _mm_loadu_ps(from + 3 * job.stride);
-        _MM_TRANSPOSE4_PS(a, b, c, d);
-        float* const to = job.blocks + k * job.block_stride + i;
-        _mm_storeu_ps(to, a);
-        _mm_storeu_ps(to + job.block_stride, b);
-        _mm_storeu_ps(to + 2 * job.block_stride, c);
-        _mm_storeu_ps(to + 3 * job.block_stride, d);
+        float* const in_chunk = job.samples + i * job.stride + k;
+        float* const in_blocks = job.blocks + k * job.block_stride + i;
+        if constexpr (kToChunk) {
+          turn(in_blocks, job.block_stride, in_chunk, job.stride);
+        } else {
+          turn(in_chunk, job.stride, in_blocks, job.block_stride);
+        }
       }
     }
     for (; i < end; ++i) {
-      const float* const from = job.samples + i * job.stride;
-      for (int32_t k = lane; k < job.stride; ++k) job.blocks[k * job.block_stride + i] = from[k];
+      for (int32_t k = lane; k < job.stride; ++k) {
+        float& in_chunk = job.samples[i * job.stride + k];
+        float& in_blocks = job.blocks[k * job.block_stride + i];
+        if constexpr (kToChunk) {
+          in_chunk = in_blocks;
+        } else {
+          in_blocks = in_chunk;
+        }
+      }
     }
+  }
+
+  // Four rows of four floats, from_stride apart, written out as four columns.
+  [[gnu::always_inline]] static void turn(const float* from, int32_t from_stride, float* to,
+                                          int32_t to_stride) {
+    __m128 a = _mm_loadu_ps(from);
+    __m128 b = _mm_loadu_ps(from + from_stride);
+    __m128 c = _mm_loadu_ps(from + 2 * from_stride);
+    __m128 d = _mm_loadu_ps(from + 3 * from_stride);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(to, a);
+    _mm_storeu_ps(to + to_stride, b);
+    _mm_storeu_ps(to + 2 * to_stride, c);
+    _mm_storeu_ps(to + 3 * to_stride, d);
   }
 };
 #endif
@@ -228,8 +234,8 @@ struct AvxInterleave {
     const int32_t samples = job.count / 8 * 8;
     for (int32_t i = 0; i < samples; i += 8) {
       for (int32_t k = 0; k < lanes; k += 8) {
-        turn(job.samples + i * job.stride + k, job.stride,
-             job.blocks + k * job.block_stride + i, job.block_stride);
+        turn(job.samples + i * job.stride + k, job.stride, job.blocks + k * job.block_stride + i,
+             job.block_stride);
       }
     }
     Sse2Interleave<V>::to_blocks(job, 0, samples, lanes);

@@ -69,7 +69,7 @@ struct OscillatorJob {
   const int16_t* samples;  // the level's table
   float* out;              // receives out[0..count-1], in table units
   OscillatorState* state;
-  double gain;  // when adds
+  double gain;         // when adds
   uint32_t increment;  // 64 .. 2^shift - 1
   int32_t shift;       // 24 .. 31: the index is phase >> shift
   int32_t count;

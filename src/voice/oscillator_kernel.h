@@ -37,9 +37,7 @@ struct Writes {
 template <class Owner>
 struct Adds {
   double gain;
-  void operator()(float& to, int32_t sample) const {
-    to = static_cast<float>(to + gain * sample);
-  }
+  void operator()(float& to, int32_t sample) const { to = static_cast<float>(to + gain * sample); }
 };
 
 // The quotient of a phase's fraction, x = n * 2^spare below 2^32 (the phase's bits below
