@@ -39,11 +39,8 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
   // Each filter held in a lane whose voice is elsewhere in this chunk goes back to it
   // first: the voice may render alone, and set_lane_count clears the lanes left out.
   for (int32_t k = 0; k < kMaxVoices; ++k) {
-    Voice* const held = held_[static_cast<size_t>(k)];
-    if (held != nullptr && (k >= lanes || held != lane_voice_[static_cast<size_t>(k)])) {
-      held->store_filter(filters_, k);
-      held_[static_cast<size_t>(k)] = nullptr;
-    }
+    if (k >= lanes || held_[static_cast<size_t>(k)] != lane_voice_[static_cast<size_t>(k)])
+      hand_back(k);
   }
   envelopes_.render();
 
@@ -91,10 +88,12 @@ bool VoiceLanes::render_chunk(std::span<const std::unique_ptr<Voice>> voices, fl
 }
 
 void VoiceLanes::hand_back_filters() {
-  for (int32_t k = 0; k < kMaxVoices; ++k) {
-    Voice*& held = held_[static_cast<size_t>(k)];
-    if (held == nullptr) continue;
-    held->store_filter(filters_, k);
-    held = nullptr;
-  }
+  for (int32_t k = 0; k < kMaxVoices; ++k) hand_back(k);
+}
+
+void VoiceLanes::hand_back(int32_t lane) {
+  Voice*& held = held_[static_cast<size_t>(lane)];
+  if (held == nullptr) return;
+  held->store_filter(filters_, lane);
+  held = nullptr;
 }

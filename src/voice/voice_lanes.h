@@ -48,6 +48,9 @@ class VoiceLanes {
   void hand_back_filters();
 
  private:
+  // Lane `lane`'s filter back to the voice that holds it there, if any.
+  void hand_back(int32_t lane);
+
   // How each voice takes part in the chunk.
   enum class Part : uint8_t { kSilent, kLanes, kAlone };
 
