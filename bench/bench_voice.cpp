@@ -1,4 +1,5 @@
-// Speed of one voice: silent, one oscillator slot, and the full chain, per output sample.
+// Speed of one voice: silent, one oscillator slot, and the full chain, per output sample;
+// and the two slots' mix alone.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <utility>
@@ -6,6 +7,7 @@
 
 #include "params/parameters.h"
 #include "params/settings_bank.h"
+#include "voice/slot_mix.h"
 #include "voice/voice.h"
 #include "wavesynth/wave_table.h"
 
@@ -76,6 +78,32 @@ void run_voice(benchmark::State& state, Load load) {
       static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One chunk of both slots mixed at levels as a glide leaves them, in place as the voice
+// mixes, per sample.
+void BM_SlotMix(benchmark::State& state) {
+  float first[kChunkSize];
+  float first_env[kChunkSize];
+  float second[kChunkSize];
+  float second_env[kChunkSize];
+  for (int32_t i = 0; i < kChunkSize; ++i) {
+    first[i] = static_cast<float>(1000 - 61 * i);
+    second[i] = static_cast<float>(37 * i - 500);
+    first_env[i] = 0.3f + 0.01f * static_cast<float>(i);
+    second_env[i] = 0.7f - 0.003f * static_cast<float>(i);
+  }
+  const double mix1 = 0.6103515624999998;
+  const double mix2 = 0.37673950195312506;
+  int64_t samples = 0;
+  for (auto _ : state) {
+    mix_both_slots(first, first_env, second, second_env, mix1, mix2, first, kChunkSize);
+    benchmark::DoNotOptimize(first);
+    benchmark::ClobberMemory();
+    samples += kChunkSize;
+  }
+  state.counters["time_per_sample"] = benchmark::Counter(
+      static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_VoiceSilent(benchmark::State& state) { run_voice(state, Load::kSilent); }
 void BM_VoiceOneSlot(benchmark::State& state) { run_voice(state, Load::kOneSlot); }
 void BM_VoiceFullChain(benchmark::State& state) { run_voice(state, Load::kFullChain); }
@@ -83,6 +111,7 @@ void BM_VoiceFullChain(benchmark::State& state) { run_voice(state, Load::kFullCh
 BENCHMARK(BM_VoiceSilent);
 BENCHMARK(BM_VoiceOneSlot);
 BENCHMARK(BM_VoiceFullChain);
+BENCHMARK(BM_SlotMix);
 
 }  // namespace
 

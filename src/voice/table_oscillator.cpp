@@ -28,31 +28,19 @@ uint32_t TableOscillator::playable_increment(double frequency, double phase_scal
   return (increment >> 6) == 0 ? kLeastIncrement : increment;
 }
 
-void TableOscillator::play(float* out, int32_t count, bool adds, double gain) {
+void TableOscillator::play_otherwise(float* out, int32_t count, bool adds, double gain) {
   // The kernels render one chunk at a time; longer blocks go as consecutive chunks.
   for (; count > kChunkSize; count -= kChunkSize, out += kChunkSize) {
     play(out, kChunkSize, adds, gain);
   }
   if (count <= 0) return;
-
-  const WaveTable* table = settings_.table;
-  const Playing& p = playing();
+  if (!still_playing()) play_anew(settings_.phase_scale);
   // An oscillator without a table yet plays silence rather than reading through null.
-  if (table == nullptr || p.increment == 0) {
+  if (settings_.table == nullptr || playing_.increment == 0) {
     fall_silent(out, count, adds, gain);
     return;
   }
-  OscillatorJob job{.samples = table->level(p.level.level),
-                    .out = out,
-                    .state = &state_,
-                    .gain = gain,
-                    .increment = p.increment,
-                    .shift = p.level.shift,
-                    .count = count,
-                    .quotient_multiplier = p.quotient_multiplier,
-                    .quotient_log2 = p.quotient_log2,
-                    .adds = adds};
-  kernels_->oscillator(job);
+  play(out, count, adds, gain);
 }
 
 const TableOscillator::Playing& TableOscillator::play_anew(double scale) {

@@ -11,8 +11,7 @@
 #include "voice/chunk_size.h"
 #include "voice/lane_kernels.h"
 #include "voice/level_mask_table.h"
-
-struct WaveTable;
+#include "wavesynth/wave_table.h"
 
 class TableOscillator {
  public:
@@ -62,7 +61,29 @@ class TableOscillator {
   int32_t pending(int k) const { return state_.ring[k]; }
 
  private:
-  void play(float* out, int32_t count, bool adds, double gain);
+  // Inline, since every block of every oscillator comes through it: a chunk at a known
+  // frequency with a table goes straight to the kernel, anything else the long way.
+  void play(float* out, int32_t count, bool adds, double gain) {
+    const WaveTable* table = settings_.table;
+    if (count <= 0 || count > kChunkSize || table == nullptr || !still_playing() ||
+        playing_.increment == 0) {
+      play_otherwise(out, count, adds, gain);
+      return;
+    }
+    const Playing& p = playing_;
+    OscillatorJob job{.samples = table->level(p.level.level),
+                      .out = out,
+                      .state = &state_,
+                      .gain = gain,
+                      .increment = p.increment,
+                      .shift = p.level.shift,
+                      .count = count,
+                      .quotient_multiplier = p.quotient_multiplier,
+                      .quotient_log2 = p.quotient_log2,
+                      .adds = adds};
+    kernels_->oscillator(job);
+  }
+  void play_otherwise(float* out, int32_t count, bool adds, double gain);
   void fall_silent(float* out, int32_t count, bool adds, double gain);
 
   // What the block loop plays at a frequency and phase scale, worked out again only when
@@ -76,16 +97,14 @@ class TableOscillator {
     uint32_t quotient_multiplier;
     int32_t quotient_log2;
   };
-  // Inline, since every block asks it; working it out again is not.
-  const Playing& playing() {
+  // Whether playing_ holds what the current frequency and phase scale play. Compared bit
+  // for bit: the same bits always play the same, a NaN too, which == would never find
+  // equal to itself.
+  bool still_playing() const {
     const double scale = settings_.phase_scale;
-    // Compared bit for bit: the same bits always play the same, a NaN too, which == would
-    // never find equal to itself.
-    if (playing_known_ && std::memcmp(&playing_.frequency, &frequency_, sizeof frequency_) == 0 &&
-        std::memcmp(&playing_.phase_scale, &scale, sizeof scale) == 0) {
-      return playing_;
-    }
-    return play_anew(scale);
+    return playing_known_ &&
+           std::memcmp(&playing_.frequency, &frequency_, sizeof frequency_) == 0 &&
+           std::memcmp(&playing_.phase_scale, &scale, sizeof scale) == 0;
   }
   const Playing& play_anew(double scale);
 

@@ -6,6 +6,7 @@
 #include "voice/envelope_lanes.h"
 #include "voice/filter_lanes.h"
 #include "voice/note_frequency.h"
+#include "voice/slot_mix.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ void Voice::mix_oscillators(float* out, int32_t count) {
     return mix2 * enveloped;
   };
   if (first && second) {
-    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(first_part(i) + second_part(i));
+    mix_both_slots(out, osc1_env_block_, osc2_block_, osc2_env_block_, mix1, mix2, out, count);
   } else if (first) {
     for (int32_t i = 0; i < count; ++i) out[i] = first_part(i);
   } else if (second) {
