@@ -98,8 +98,15 @@ class Voice {
  private:
   void start_note();
   // Counts the pending trigger down by a chunk of count samples and answers the sample at
-  // which it fires, or count when it does not fire within the chunk.
-  int32_t split_point(int32_t count);
+  // which it fires, or count when it does not fire within the chunk. Inline: the lanes
+  // call it for every voice in every chunk.
+  int32_t split_point(int32_t count) {
+    if (countdown_ < 0) return count;
+    const int32_t before = countdown_;
+    countdown_ = before - count;
+    // A countdown equal to the chunk length fires at the first sample of the next chunk.
+    return countdown_ < 0 ? before : count;
+  }
   bool render_segment(float* out, int32_t count);
   template <bool kAdd>
   void scale_by_amplitude(const float* in, float* out, int32_t count) const;
