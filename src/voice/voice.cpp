@@ -170,10 +170,6 @@ void Voice::load_filter(FilterLanes& filters, int32_t lane) const {
   filters.load_cutoff(lane, filter_, filter_env_block_);
 }
 
-void Voice::renew_cutoff(FilterLanes& filters, int32_t lane) const {
-  filters.renew_cutoff(lane, filter_, filter_env_block_);
-}
-
 void Voice::store_filter(const FilterLanes& filters, int32_t lane) {
   filter_.set_state(filters.state(lane));
   filter_.set_coefficient_memory(filters.coefficient_memory(lane));
