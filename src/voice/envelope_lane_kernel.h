@@ -112,14 +112,18 @@ void run_pass(const EnvelopeLaneJob& job, int32_t first, float* rows) {
       [&](int32_t v) { D::store_floats(job.value + first + v * D::kWidth, value[v]); });
 }
 
-// Every lane of the job in passes of at most kPassGroups groups, enough chains side by
-// side to keep the vector unit busy while each waits on its last step and few enough
-// that their values stay in registers. D's width divides kLaneGroup.
+// Every lane of the job in as few passes of at most kPassGroups groups as it takes, the
+// groups shared out evenly among them: each pass waits on its chains' 32 steps however
+// few lanes it has, and more lanes side by side keep the vector unit busy meanwhile, up
+// to where their values no longer stay in registers. D's width divides kLaneGroup.
 template <class D, int32_t kPassGroups>
 void run(const EnvelopeLaneJob& job) {
   const int32_t groups = job.lanes / kLaneGroup;
-  for (int32_t g = 0; g < groups;) {
-    const int32_t pass = groups - g < kPassGroups ? groups - g : kPassGroups;
+  const int32_t passes = (groups + kPassGroups - 1) / kPassGroups;
+  for (int32_t g = 0, p = 0; g < groups; ++p) {
+    // Passes p .. passes - 1 share the groups from g on.
+    const int32_t left = passes - p;
+    const int32_t pass = (groups - g + left - 1) / left;
     const int32_t first = g * kLaneGroup;
     float* const rows = job.rows + first * job.count;
     // The pass of `pass` groups, among those of 1 .. kPassGroups groups.
