@@ -23,7 +23,8 @@ namespace envelope_lane_kernel {
 // Always inline: a call in the pass's loop would spill every lane's value, target and
 // coefficient, all of which a call may clobber.
 template <class D>
-[[gnu::always_inline]] inline void scatter_tile(const float* rows, int32_t stride, float* const* blocks, int32_t i) {
+[[gnu::always_inline]] inline void scatter_tile(const float* rows, int32_t stride,
+                                                float* const* blocks, int32_t i) {
 #if defined(__SSE__)
   __m128 r0 = _mm_loadu_ps(rows + (i + 0) * stride);
   __m128 r1 = _mm_loadu_ps(rows + (i + 1) * stride);

@@ -108,9 +108,9 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
       if (kept[ei] && lanes.keep_resting(*own[ei])) {
         ++seen.kept_rest;
       } else {
-        taken = lanes.add(*own[ei], got[ei].data(),
-                          read_sparsely(e) ? EnvelopeLanes::Reads::kSparse
-                                           : EnvelopeLanes::Reads::kEverySample);
+        taken = lanes.add(
+            *own[ei], got[ei].data(),
+            read_sparsely(e) ? EnvelopeLanes::Reads::kSparse : EnvelopeLanes::Reads::kEverySample);
       }
       resting[ei] = taken == EnvelopeLanes::Taken::kResting;
       lane_run[ei] = taken == EnvelopeLanes::Taken::kLanes;
