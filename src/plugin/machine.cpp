@@ -21,8 +21,9 @@ namespace {
 // land below the smallest normal float: far below hearing, and slow for whatever
 // processes the buffer next. They leave as zeros.
 void flush_subnormals(float* samples, int32_t count) {
+  // Every sample is stored, flushed or not, so that the loop runs in vectors.
   for (int32_t k = 0; k < count; ++k) {
-    if (std::fabs(samples[k]) < FLT_MIN) samples[k] = 0.0f;
+    samples[k] = std::fabs(samples[k]) < FLT_MIN ? 0.0f : samples[k];
   }
 }
 

@@ -20,8 +20,11 @@ namespace envelope_lane_kernel {
 // Copies samples i .. i + 3 of four lanes from the rows (row k holds the lanes' values
 // after step k, `stride` floats apart) into their blocks.
 // A template of D, as everything here, so that each instruction set keeps its own copy.
+// Always inline: a call in the pass's loop would spill every lane's value, target and
+// coefficient, all of which a call may clobber.
 template <class D>
-void scatter_tile(const float* rows, int32_t stride, float* const* blocks, int32_t i) {
+[[gnu::always_inline]] inline void scatter_tile(const float* rows, int32_t stride,
+                                                float* const* blocks, int32_t i) {
 #if defined(__SSE__)
   __m128 r0 = _mm_loadu_ps(rows + (i + 0) * stride);
   __m128 r1 = _mm_loadu_ps(rows + (i + 1) * stride);
@@ -76,6 +79,8 @@ void run_pass(const EnvelopeLaneJob& job, int32_t first, float* rows) {
     coef[v] = D::load(job.coef + first + v * D::kWidth);
   });
   float* const* const blocks = job.blocks + first;
+  const uint32_t sparse = job.sparse_groups >> (first / kLaneGroup);
+  const auto is_sparse = [&](int32_t g) { return (sparse >> g & 1u) != 0; };
   int32_t i = 0;
   for (; i < job.count; ++i) {
     float* const row = rows + i * kLanes;
@@ -84,27 +89,42 @@ void run_pass(const EnvelopeLaneJob& job, int32_t first, float* rows) {
       D::store_floats(row + v * D::kWidth, next);
       value[v] = to_float(next);
     });
+    // A sparse group's samples go out one by one as they come, a full group's four
+    // steps at a time through a transpose.
+    if (i % kEnvelopeSparseStep == 0) {
+      unrolled<D, kGroups>([&](int32_t g) {
+        if (!is_sparse(g)) return;
+        for (int32_t k = g * kLaneGroup; k < (g + 1) * kLaneGroup; ++k) blocks[k][i] = row[k];
+      });
+    }
     if (i % 4 == 3) {
-      for (int32_t g = 0; g < kGroups; ++g) {
-        scatter_tile<D>(rows + g * kLaneGroup, kLanes, blocks + g * kLaneGroup, i - 3);
-      }
+      unrolled<D, kGroups>([&](int32_t g) {
+        if (!is_sparse(g))
+          scatter_tile<D>(rows + g * kLaneGroup, kLanes, blocks + g * kLaneGroup, i - 3);
+      });
     }
   }
   for (int32_t j = i / 4 * 4; j < i; ++j) {
-    for (int32_t k = 0; k < kLanes; ++k) blocks[k][j] = rows[j * kLanes + k];
+    for (int32_t k = 0; k < kLanes; ++k) {
+      if (!is_sparse(k / kLaneGroup)) blocks[k][j] = rows[j * kLanes + k];
+    }
   }
   unrolled<D, kVectors>(
       [&](int32_t v) { D::store_floats(job.value + first + v * D::kWidth, value[v]); });
 }
 
-// Every lane of the job in passes of at most kPassGroups groups, enough chains side by
-// side to keep the vector unit busy while each waits on its last step and few enough
-// that their values stay in registers. D's width divides kLaneGroup.
+// Every lane of the job in as few passes of at most kPassGroups groups as it takes, the
+// groups shared out evenly among them: each pass waits on its chains' 32 steps however
+// few lanes it has, and more lanes side by side keep the vector unit busy meanwhile, up
+// to where their values no longer stay in registers. D's width divides kLaneGroup.
 template <class D, int32_t kPassGroups>
 void run(const EnvelopeLaneJob& job) {
   const int32_t groups = job.lanes / kLaneGroup;
-  for (int32_t g = 0; g < groups;) {
-    const int32_t pass = groups - g < kPassGroups ? groups - g : kPassGroups;
+  const int32_t passes = (groups + kPassGroups - 1) / kPassGroups;
+  for (int32_t g = 0, p = 0; g < groups; ++p) {
+    // Passes p .. passes - 1 share the groups from g on.
+    const int32_t left = passes - p;
+    const int32_t pass = (groups - g + left - 1) / left;
     const int32_t first = g * kLaneGroup;
     float* const rows = job.rows + first * job.count;
     // The pass of `pass` groups, among those of 1 .. kPassGroups groups.

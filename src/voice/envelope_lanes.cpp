@@ -12,9 +12,10 @@ EnvelopeLanes::EnvelopeLanes(SimdLevel level) : kernels_(&lane_kernels(level)) {
 void EnvelopeLanes::begin(int32_t count) {
   count_ = std::clamp(count, int32_t{0}, kChunkSize);
   size_ = 0;
+  full_groups_ = 0;
 }
 
-EnvelopeLanes::Taken EnvelopeLanes::add(Envelope& env, float* block) {
+EnvelopeLanes::Taken EnvelopeLanes::add(Envelope& env, float* block, Reads reads) {
   if (!env.holds_stage(count_)) return Taken::kNo;
   const Envelope::Course course = env.course();
   const float value = env.value();
@@ -38,6 +39,7 @@ EnvelopeLanes::Taken EnvelopeLanes::add(Envelope& env, float* block) {
   values_[size_] = value;
   targets_[size_] = course.target;
   coefs_[size_] = course.coef;
+  if (reads == Reads::kEverySample) full_groups_ |= 1u << (size_ / kLaneGroup);
   ++size_;
   return Taken::kLanes;
 }
@@ -51,7 +53,8 @@ void EnvelopeLanes::render() {
     targets_[k] = 0.0;
     coefs_[k] = 0.0;
   }
-  kernels_->envelope({values_, targets_, coefs_, blocks_, rows_, lanes, count_});
+  kernels_->envelope({values_, targets_, coefs_, blocks_, rows_, lanes, count_, ~full_groups_});
   for (int32_t k = 0; k < size_; ++k) envelopes_[k]->pass_block(count_, values_[k]);
   size_ = 0;
+  full_groups_ = 0;
 }

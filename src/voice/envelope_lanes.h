@@ -31,14 +31,18 @@ class EnvelopeLanes {
     kResting,  // at rest: its block holds its value in all kChunkSize samples
   };
 
+  // Which samples of its block the caller of add reads: all of them, or only every
+  // kEnvelopeSparseStep-th from 0 (a filter's cutoff, which moves once a sub-block).
+  enum class Reads : uint8_t { kEverySample, kSparse };
+
   // Takes env's block into the lanes when it holds its stage for the whole block:
-  // render() then writes block[0..count-1] and moves env on, as
-  // env.render_block(block, count) would, with the answer true. An envelope at rest is
-  // done at once, its block filled with its value throughout: until its stage or its
-  // settings change, each later block of it (while its stage holds) is that same block.
-  // Otherwise (or when the lanes are full) answers kNo and leaves env to its own
+  // render() then writes block[0..count-1] (or, for kSparse, the samples read) and moves
+  // env on, as env.render_block(block, count) would, with the answer true. An envelope at
+  // rest is done at once, its block filled with its value throughout: until its stage or
+  // its settings change, each later block of it (while its stage holds) is that same
+  // block. Otherwise (or when the lanes are full) answers kNo and leaves env to its own
   // render_block.
-  Taken add(Envelope& env, float* block);
+  Taken add(Envelope& env, float* block, Reads reads = Reads::kEverySample);
 
   // In place of add for an envelope that add answered kResting for, when nothing has
   // written its block, started or released it or changed its settings since: answers
@@ -57,6 +61,7 @@ class EnvelopeLanes {
   const LaneKernels* kernels_;
   int32_t count_ = 0;
   int32_t size_ = 0;
+  uint32_t full_groups_ = 0;  // bit g: a lane of group g was added with kEverySample
   Envelope* envelopes_[kMaxLanes] = {};
   float* blocks_[kMaxLanes] = {};
   alignas(32) float values_[kMaxLanes] = {};

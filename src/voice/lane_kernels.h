@@ -49,7 +49,14 @@ struct EnvelopeLaneJob {
   float* rows;           // room for count * lanes floats, the kernel's own
   int32_t lanes;         // a multiple of kLaneGroup, at most kMaxLanes
   int32_t count;         // samples, at most 32
+  // Bit g set: the blocks of lanes kLaneGroup g .. kLaneGroup g + 3 are read only at
+  // every kEnvelopeSparseStep-th sample from 0, and the kernel writes only those.
+  uint32_t sparse_groups;
 };
+static_assert(EnvelopeLaneJob::kMaxLanes / kLaneGroup <= 32);
+
+// A filter reads its envelope only where its cutoff moves, at every sub-block's start.
+inline constexpr int32_t kEnvelopeSparseStep = 8;
 
 // One block of one table oscillator: count samples (1 to 32) as TableOscillator renders
 // them, from the state, which the kernel moves on to the block's end. The samples go out

@@ -176,7 +176,9 @@ using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
 void run_filter(const FilterLaneJob& job) {
   filter_lane_kernel::run<FilterPass, Avx2, filter_lane_kernel::AvxInterleave>(job);
 }
-void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2, 8>(job); }
+// Up to 40 envelope lanes per pass: beyond that, two passes cost less than the values
+// that no longer fit in the registers.
+void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Avx2, 10>(job); }
 void run_exp(const double* in, double* out, int32_t count) {
   maths_lane_kernel::exp<Avx2Number>(in, out, count);
 }

@@ -189,12 +189,9 @@ using FilterPass = WideLanes<Sse2, 8>;
 using FilterPass = WideLanes<Sse2, 4>;
 #endif
 
-// As many envelope lanes per pass as the registers hold: 16 on x86-64, 8 on 32-bit x86.
-#if defined(__x86_64__)
-constexpr int32_t kEnvelopePassGroups = 4;
-#else
-constexpr int32_t kEnvelopePassGroups = 2;
-#endif
+// Up to 32 envelope lanes per pass, more than the registers hold: the values that do not
+// fit wait in memory between steps, which costs less than a second pass of 32 steps.
+constexpr int32_t kEnvelopePassGroups = 8;
 
 void run_filter(const FilterLaneJob& job) {
   filter_lane_kernel::run<FilterPass, Sse2, filter_lane_kernel::Sse2Interleave>(job);

@@ -8,6 +8,8 @@
 #include "voice/note_frequency.h"
 #include "voice/slot_mix.h"
 
+static_assert(Voice::kFilterStep == kEnvelopeSparseStep);
+
 namespace {
 
 constexpr int32_t kFullVelocity = 128;
@@ -80,14 +82,6 @@ void Voice::start_note() {
   }
 }
 
-int32_t Voice::split_point(int32_t count) {
-  if (countdown_ < 0) return count;
-  const int32_t before = countdown_;
-  countdown_ = before - count;
-  // A countdown equal to the chunk length fires at the first sample of the next chunk.
-  return countdown_ < 0 ? before : count;
-}
-
 bool Voice::render_chunk(float* out, int32_t count) {
   const int32_t split = split_point(count);
   if (split == count) return render_segment(out, count);
@@ -125,9 +119,10 @@ bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count, uint32_t settin
   // Each envelope into the lanes where it can go, or alone; answers render_block's answer.
   // One the lanes left at rest has the block it had, while its stage holds: its value,
   // stage and settings are those add found at rest, and nothing has written the block.
-  const auto run = [&](Envelope& env, float* block, uint8_t bit) {
+  const auto run = [&](Envelope& env, float* block, uint8_t bit,
+                       EnvelopeLanes::Reads reads = EnvelopeLanes::Reads::kEverySample) {
     if ((resting_ & bit) != 0 && envelopes.keep_resting(env)) return true;
-    const EnvelopeLanes::Taken taken = envelopes.add(env, block);
+    const EnvelopeLanes::Taken taken = envelopes.add(env, block, reads);
     resting_ = static_cast<uint8_t>(taken == EnvelopeLanes::Taken::kResting ? resting_ | bit
                                                                             : resting_ & ~bit);
     return taken != EnvelopeLanes::Taken::kNo || env.render_block(block, count);
@@ -135,7 +130,9 @@ bool Voice::begin_chunk(EnvelopeLanes& envelopes, int32_t count, uint32_t settin
   if (!run(amp_env_, amp_block_, 1)) return false;
   run(osc1_env_, osc1_env_block_, 2);
   run(osc2_env_, osc2_env_block_, 4);
-  run(filter_env_, filter_env_block_, 8);
+  // The lanes read the filter envelope's block only at each sub-block's start, and a
+  // chunk the voice renders alone writes all of it afresh.
+  run(filter_env_, filter_env_block_, 8, EnvelopeLanes::Reads::kSparse);
   return true;
 }
 
@@ -172,10 +169,6 @@ void Voice::mix_oscillators(float* out, int32_t count) {
 void Voice::load_filter(FilterLanes& filters, int32_t lane) const {
   filters.load(lane, filter_.state());
   filters.load_cutoff(lane, filter_, filter_env_block_);
-}
-
-void Voice::renew_cutoff(FilterLanes& filters, int32_t lane) const {
-  filters.renew_cutoff(lane, filter_, filter_env_block_);
 }
 
 void Voice::store_filter(const FilterLanes& filters, int32_t lane) {

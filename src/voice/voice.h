@@ -7,11 +7,11 @@
 #include "params/settings_bank.h"
 #include "voice/chunk_size.h"
 #include "voice/envelope.h"
+#include "voice/filter_lanes.h"
 #include "voice/multimode_filter.h"
 #include "voice/oscillator_pair.h"
 
 class EnvelopeLanes;
-class FilterLanes;
 
 class Voice {
  public:
@@ -74,7 +74,10 @@ class Voice {
   bool begin_chunk(EnvelopeLanes& envelopes, int32_t count, uint32_t settings_serial);
   void mix_oscillators(float* out, int32_t count);
   void load_filter(FilterLanes& filters, int32_t lane) const;
-  void renew_cutoff(FilterLanes& filters, int32_t lane) const;
+  // Inline, as the lanes call it for every voice in every chunk.
+  void renew_cutoff(FilterLanes& filters, int32_t lane) const {
+    filters.renew_cutoff(lane, filter_, filter_env_block_);
+  }
   void store_filter(const FilterLanes& filters, int32_t lane);
   // out[i] = in[i] times the amplitude envelope and the velocity; in may be out.
   void apply_amplitude(const float* in, float* out, int32_t count) const;
@@ -98,8 +101,15 @@ class Voice {
  private:
   void start_note();
   // Counts the pending trigger down by a chunk of count samples and answers the sample at
-  // which it fires, or count when it does not fire within the chunk.
-  int32_t split_point(int32_t count);
+  // which it fires, or count when it does not fire within the chunk. Inline: the lanes
+  // call it for every voice in every chunk.
+  int32_t split_point(int32_t count) {
+    if (countdown_ < 0) return count;
+    const int32_t before = countdown_;
+    countdown_ = before - count;
+    // A countdown equal to the chunk length fires at the first sample of the next chunk.
+    return countdown_ < 0 ? before : count;
+  }
   bool render_segment(float* out, int32_t count);
   template <bool kAdd>
   void scale_by_amplitude(const float* in, float* out, int32_t count) const;

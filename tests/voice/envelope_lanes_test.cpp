@@ -47,7 +47,13 @@ struct Coverage {
   int64_t finished = 0;
   int64_t held_still = 0;  // blocks whose last two samples are equal: a value at rest
   int64_t kept_rest = 0;   // blocks at rest that kept the block a block before filled
+  int64_t sparse_left = 0;  // sparse blocks whose unread samples the lanes left alone
 };
+
+// Runs of eight envelopes whose blocks are read only every kEnvelopeSparseStep-th sample,
+// as a filter reads its envelope, between runs of envelopes read throughout: the lanes
+// see whole groups of each and groups that mix them.
+bool read_sparsely(int32_t e) { return e / 8 % 2 == 1; }
 
 std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks, Coverage& seen) {
   Random rng(seed);
@@ -67,6 +73,7 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
   // a release or a render alone ends it.
   std::vector<char> resting(kEnvelopes);
   std::vector<char> kept(kEnvelopes);
+  std::vector<char> lane_run(kEnvelopes);  // whose block the kernel wrote
 
   for (int32_t block = 0; block < blocks; ++block) {
     const int32_t count = 1 + (block * 7) % 32;
@@ -101,9 +108,12 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
       if (kept[ei] && lanes.keep_resting(*own[ei])) {
         ++seen.kept_rest;
       } else {
-        taken = lanes.add(*own[ei], got[ei].data());
+        taken = lanes.add(
+            *own[ei], got[ei].data(),
+            read_sparsely(e) ? EnvelopeLanes::Reads::kSparse : EnvelopeLanes::Reads::kEverySample);
       }
       resting[ei] = taken == EnvelopeLanes::Taken::kResting;
+      lane_run[ei] = taken == EnvelopeLanes::Taken::kLanes;
       if (taken != EnvelopeLanes::Taken::kNo) {
         got_answer[ei] = true;
         ++seen.in_lanes;
@@ -129,6 +139,10 @@ std::string first_difference(EnvelopeLanes& lanes, uint64_t seed, int32_t blocks
       }
       for (int32_t i = 0; i < (kept[ei] || resting[ei] ? count : 32); ++i) {
         const auto ii = static_cast<size_t>(i);
+        if (lane_run[ei] && read_sparsely(e) && i % kEnvelopeSparseStep != 0) {
+          seen.sparse_left += got[ei][ii] == -1.0f ? 1 : 0;
+          continue;
+        }
         if (bits(got[ei][ii]) != bits(want[ei][ii])) {
           where << "sample " << i << ": " << got[ei][ii] << " against " << want[ei][ii];
           return where.str();
@@ -172,6 +186,7 @@ TEST_P(EnvelopeLanesTest, EveryLaneMatchesTheEnvelopeBitForBit) {
   EXPECT_GT(seen.finished, 1000);
   EXPECT_GT(seen.held_still, 1000);
   EXPECT_GT(seen.kept_rest, 1000);
+  EXPECT_GT(seen.sparse_left, 10000);
 }
 
 // The lanes take only envelopes whose every step stays at +0 or above, between value and
