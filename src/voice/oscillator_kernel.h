@@ -1,7 +1,6 @@
 // The table oscillator's block loop, written once for every form of its correction window.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -158,8 +157,9 @@ void play(OscillatorJob& job, Output output) {
     (std::make_integer_sequence<int, kGroup - 1>{});
     p.window.next_group(out + i, p.held, output);
   }
-  // The rest of the block, but for the first sample.
-  for (i = std::max(i, 1); i < count; ++i) p.sample(i & (kGroup - 1));
+  // The rest of the block; with no whole group, from its second sample on.
+  if (i == 0) i = 1;
+  for (; i < count; ++i) p.sample(i & (kGroup - 1));
   // The samples of the group the block ends in, and the ring from the block's end on.
   const int32_t group = count / kGroup * kGroup;
   if (group == count) {
