@@ -1,6 +1,7 @@
 // Speed of the voice's parts, each beside the code it replaces: the filters (with their
 // coefficients) and envelopes of 16 voices in lanes against each voice's own, in ns per
-// voice and sample, and one oscillator against its previous loop, in ns per sample.
+// voice and sample, and one oscillator against its previous loop and many oscillators at many
+// pitches, in ns per sample.
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -219,10 +220,8 @@ void BM_EnvelopeLanes(benchmark::State& state) {
   count_voice_samples(state, chunks);
 }
 
-// One oscillator at 110, 440 and 1760 Hz at 44100 Hz, on a table of two partials per
-// level, in blocks of 32.
-template <class Oscillator, class... Kernels>
-void run_oscillator(benchmark::State& state, const Kernels&... kernels) {
+// A table of two partials per level.
+WaveTable two_partials() {
   WaveTable table{};
   for (int level = 0; level < kTableLevels; ++level) {
     const int n = kTableSlots >> level;
@@ -232,6 +231,18 @@ void run_oscillator(benchmark::State& state, const Kernels&... kernels) {
           static_cast<int16_t>(8000.0 * std::sin(x) + 3000.0 * std::sin(5.0 * x));
     }
   }
+  return table;
+}
+
+void count_samples(benchmark::State& state, int64_t samples) {
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One oscillator at 110, 440 and 1760 Hz at 44100 Hz, in blocks of 32.
+template <class Oscillator, class... Kernels>
+void run_oscillator(benchmark::State& state, const Kernels&... kernels) {
+  WaveTable table = two_partials();
   OscillatorSettings settings;
   settings.table = &table;
   Oscillator osc(settings, kernels...);
@@ -245,8 +256,7 @@ void run_oscillator(benchmark::State& state, const Kernels&... kernels) {
     }
     samples += kChunksPerRound * kChunk;
   }
-  state.counters["per_sample"] = benchmark::Counter(
-      static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  count_samples(state, samples);
 }
 
 void BM_OscillatorPrevious(benchmark::State& state) {
@@ -261,6 +271,41 @@ void BM_Oscillator(benchmark::State& state) {
   run_oscillator<TableOscillator>(state, lane_kernels(level));
 }
 
+// 48 oscillators, as many as 16 voices play, at pitches spread over five octaves, a block
+// of each in turn: where and how often an oscillator steps differs from one to the next,
+// as in the machine, so the pattern of steps is much harder to foresee than one
+// oscillator's alone.
+void BM_Oscillators(benchmark::State& state) {
+  const auto level = static_cast<SimdLevel>(state.range(0));
+  if (!simd_level_available(level)) {
+    state.SkipWithError("level not available");
+    return;
+  }
+  WaveTable table = two_partials();
+  OscillatorSettings settings;
+  settings.table = &table;
+  constexpr int kOscillators = 3 * kVoices;
+  std::vector<std::unique_ptr<TableOscillator>> oscillators;
+  for (int k = 0; k < kOscillators; ++k) {
+    oscillators.push_back(std::make_unique<TableOscillator>(settings, lane_kernels(level)));
+    // Semitones 0 .. 47 over 65 Hz in a shuffled order, each a little detuned.
+    const int semitone = k * 7 % kOscillators;
+    oscillators.back()->set_frequency(65.0 * std::pow(2.0, semitone / 12.0) * (1.0 + 0.003 * k));
+  }
+  std::array<float, kChunk> out{};
+  int64_t samples = 0;
+  for (auto _ : state) {
+    for (int32_t c = 0; c < kChunksPerRound; ++c) {
+      for (const auto& osc : oscillators) {
+        osc->render_block(out.data(), kChunk);
+        benchmark::DoNotOptimize(out.data());
+      }
+    }
+    samples += kChunksPerRound * kChunk * kOscillators;
+  }
+  count_samples(state, samples);
+}
+
 constexpr int64_t kScalar = static_cast<int64_t>(SimdLevel::kScalar);
 constexpr int64_t kSse2 = static_cast<int64_t>(SimdLevel::kSse2);
 constexpr int64_t kAvx2 = static_cast<int64_t>(SimdLevel::kAvx2);
@@ -269,6 +314,7 @@ BENCHMARK(BM_OscillatorPrevious)->ArgName("hz")->Arg(110)->Arg(440)->Arg(1760);
 BENCHMARK(BM_Oscillator)
     ->ArgNames({"hz", "level"})
     ->ArgsProduct({{110, 440, 1760}, {kScalar, kSse2, kAvx2}});
+BENCHMARK(BM_Oscillators)->ArgName("level")->Arg(kScalar)->Arg(kSse2)->Arg(kAvx2);
 BENCHMARK(BM_FilterPerVoice);
 BENCHMARK(BM_FilterLanes)
     ->ArgNames({"level", "coefficients"})

@@ -147,19 +147,18 @@ void play(OscillatorJob& job, Output output) {
               held};
   float* const out = job.out;
   p.first_sample(state.last_index);
-  int32_t i = 1;
   // Whole groups with the place in the group spelt out, so that each sample's kernel row
-  // offset is a constant.
-  if (count >= kGroup) {
+  // offset is a constant; the first group's first sample is the one played above. One
+  // copy of the group's code for every group keeps the loop small.
+  int32_t i = 0;
+  for (; i + kGroup <= count; i += kGroup) {
+    if (i != 0) p.sample(0);
     [&]<int... b>(std::integer_sequence<int, b...>) { (p.sample(b + 1), ...); }
     (std::make_integer_sequence<int, kGroup - 1>{});
-    p.window.next_group(out, p.held, output);
-    for (i = kGroup; i + kGroup <= count; i += kGroup) {
-      [&]<int... b>(std::integer_sequence<int, b...>) { (p.sample(b), ...); }
-      (std::make_integer_sequence<int, kGroup>{});
-      p.window.next_group(out + i, p.held, output);
-    }
+    p.window.next_group(out + i, p.held, output);
   }
+  // The rest of the block; with no whole group, from its second sample on.
+  if (i == 0) i = 1;
   for (; i < count; ++i) p.sample(i & (kGroup - 1));
   // The samples of the group the block ends in, and the ring from the block's end on.
   const int32_t group = count / kGroup * kGroup;
