@@ -64,7 +64,8 @@ void run_group(const FilterLaneJob& job, int32_t lane) {
   D prev = D::load(job.prev_input + lane);
   D band = D::load(job.band + lane);
   D low = D::load(job.low + lane);
-  // The job's fields in locals, which the stores through float pointers leave alone.
+  // Copies of the job's fields, which the compiler then keeps in registers instead of
+  // reading them again after the stores.
   const int32_t stride = job.stride;
   const int32_t count = job.count;
   const int32_t sub_block = job.sub_block;
@@ -175,7 +176,8 @@ struct Sse2Interleave {
   template <bool kToChunk>
   [[gnu::always_inline]] static void move(const FilterLaneJob& job, int32_t first, int32_t end,
                                           int32_t lane) {
-    // The job's fields in locals, which the stores through float pointers leave alone.
+    // Copies of the job's fields, which the compiler then keeps in registers instead of
+    // reading them again after the stores.
     const int32_t stride = job.stride;
     const int32_t block_stride = job.block_stride;
     float* const samples = job.samples;
