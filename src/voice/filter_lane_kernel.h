@@ -64,15 +64,20 @@ void run_group(const FilterLaneJob& job, int32_t lane) {
   D prev = D::load(job.prev_input + lane);
   D band = D::load(job.band + lane);
   D low = D::load(job.low + lane);
+  // Copies of the job's fields, which the compiler then keeps in registers instead of
+  // reading them again after the stores.
+  const int32_t stride = job.stride;
+  const int32_t count = job.count;
+  const int32_t sub_block = job.sub_block;
   float* const samples = job.samples + lane;
-  for (int32_t begin = 0, sub = 0; begin < job.count; begin += job.sub_block, ++sub) {
-    const int32_t end = job.count - begin < job.sub_block ? job.count : begin + job.sub_block;
+  for (int32_t begin = 0, sub = 0; begin < count; begin += sub_block, ++sub) {
+    const int32_t end = count - begin < sub_block ? count : begin + sub_block;
     const D g = D::load(job.coefficients + sub * job.coefficient_stride + lane);
     const D qg = q + g;
     const D two_qg = two * qg;
     const D denominator = one + g * qg;
     for (int32_t i = begin; i < end; ++i) {
-      float* const at = samples + i * job.stride;
+      float* const at = samples + i * stride;
       const D x = D::load_floats(at) * input_scale;
       const D v = band + g * (x + prev - two_qg * band - two * low) / denominator;
       const D l = low + g * (v + band);
@@ -171,22 +176,28 @@ struct Sse2Interleave {
   template <bool kToChunk>
   [[gnu::always_inline]] static void move(const FilterLaneJob& job, int32_t first, int32_t end,
                                           int32_t lane) {
+    // Copies of the job's fields, which the compiler then keeps in registers instead of
+    // reading them again after the stores.
+    const int32_t stride = job.stride;
+    const int32_t block_stride = job.block_stride;
+    float* const samples = job.samples;
+    float* const blocks = job.blocks;
     int32_t i = first;
     for (; i + 4 <= end; i += 4) {
-      for (int32_t k = lane; k < job.stride; k += 4) {
-        float* const in_chunk = job.samples + i * job.stride + k;
-        float* const in_blocks = job.blocks + k * job.block_stride + i;
+      for (int32_t k = lane; k < stride; k += 4) {
+        float* const in_chunk = samples + i * stride + k;
+        float* const in_blocks = blocks + k * block_stride + i;
         if constexpr (kToChunk) {
-          turn(in_blocks, job.block_stride, in_chunk, job.stride);
+          turn(in_blocks, block_stride, in_chunk, stride);
         } else {
-          turn(in_chunk, job.stride, in_blocks, job.block_stride);
+          turn(in_chunk, stride, in_blocks, block_stride);
         }
       }
     }
     for (; i < end; ++i) {
-      for (int32_t k = lane; k < job.stride; ++k) {
-        float& in_chunk = job.samples[i * job.stride + k];
-        float& in_blocks = job.blocks[k * job.block_stride + i];
+      for (int32_t k = lane; k < stride; ++k) {
+        float& in_chunk = samples[i * stride + k];
+        float& in_blocks = blocks[k * block_stride + i];
         if constexpr (kToChunk) {
           in_chunk = in_blocks;
         } else {
