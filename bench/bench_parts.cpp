@@ -90,7 +90,9 @@ void BM_FilterPerVoice(benchmark::State& state) {
 
 // The lanes, each voice's block copied into the interleaved chunk. With coefficients 1
 // each voice's coefficients are worked out per sub-block by its own filter as well, with
-// 2 in the lanes from every filter's cutoff and memory, as the machine does.
+// 2 in the lanes from every filter's cutoff and memory, as the machine does: a voice's
+// filter state and memory go into its lane at the first chunk of a host block and back at
+// its end, and the chunks between renew only its cutoff.
 void BM_FilterLanes(benchmark::State& state) {
   const auto level = static_cast<SimdLevel>(state.range(0));
   const int64_t coefficients = state.range(1);
@@ -122,19 +124,23 @@ void BM_FilterLanes(benchmark::State& state) {
             lanes.set_coefficient(sub, v,
                                   filter.coefficient(env_block[static_cast<size_t>(8 * sub)]));
           }
-        } else if (coefficients == 2) {
+        } else if (coefficients == 2 && c == 0) {
+          lanes.load(v, filter.state());
           lanes.load_cutoff(v, filter, env_block.data());
+        } else if (coefficients == 2) {
+          lanes.renew_cutoff(v, filter, env_block.data());
         }
       }
       if (coefficients == 2) lanes.work_out_coefficients(kChunk);
       lanes.process(kChunk, scene.settings.emphasis.current, scene.settings.mode);
-      if (coefficients == 2) {
-        for (int32_t v = 0; v < kVoices; ++v) {
-          scene.filters[static_cast<size_t>(v)]->set_coefficient_memory(
-              lanes.coefficient_memory(v));
-        }
-      }
       benchmark::DoNotOptimize(lanes.samples());
+    }
+    if (coefficients == 2) {
+      for (int32_t v = 0; v < kVoices; ++v) {
+        MultimodeFilter& filter = *scene.filters[static_cast<size_t>(v)];
+        filter.set_state(lanes.state(v));
+        filter.set_coefficient_memory(lanes.coefficient_memory(v));
+      }
     }
     chunks += kChunksPerRound;
   }
