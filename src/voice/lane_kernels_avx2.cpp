@@ -79,22 +79,6 @@ constexpr PaddedRows make_padded_rows() {
 
 constexpr PaddedRows kPaddedRows = make_padded_rows();
 
-// For a step at place b, the lanes of the window's last register from b on: the slots 16
-// samples and more after the step, which take the new held value.
-struct HeldLanes {
-  alignas(32) int32_t from[kAvx2Group][kAvx2Group];
-};
-
-constexpr HeldLanes make_held_lanes() {
-  HeldLanes lanes{};
-  for (int b = 0; b < kAvx2Group; ++b) {
-    for (int k = b; k < kAvx2Group; ++k) lanes.from[b][k] = -1;
-  }
-  return lanes;
-}
-
-constexpr HeldLanes kHeldLanes = make_held_lanes();
-
 struct Avx2Window {
   static constexpr int32_t kGroup = kAvx2Group;
   static constexpr int32_t kWindowSlots = kAvx2WindowSlots;
@@ -127,8 +111,9 @@ struct Avx2Window {
         slots[1], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 1), dd), 4));
     const __m256i last = _mm256_add_epi32(
         slots[2], _mm256_srai_epi32(_mm256_madd_epi16(_mm256_loadu_si256(row + 2), dd), 4));
-    slots[2] = _mm256_blendv_epi8(
-        last, to, _mm256_load_si256(reinterpret_cast<const __m256i*>(kHeldLanes.from[b])));
+    slots[2] = _mm256_blendv_epi8(last, to,
+                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                      oscillator_kernel::kHeldLanes<kAvx2Group>.from[b])));
   }
 
   void next_group(float* out, int32_t, oscillator_kernel::Writes<Avx2Window>) {

@@ -77,22 +77,6 @@ constexpr ShiftedRows kShiftedRows = make_shifted_rows();
 
 constexpr int kWindowVectors = kWindowSlots / 4;  // four 32-bit slots per SSE2 register
 
-// For a step at place b, the lanes of the window's last register from b on: the slots 16
-// samples and more after the step, which take the new held value.
-struct HeldLanes {
-  alignas(16) int32_t from[kGroup][kGroup];
-};
-
-constexpr HeldLanes make_held_lanes() {
-  HeldLanes lanes{};
-  for (int b = 0; b < kGroup; ++b) {
-    for (int k = b; k < kGroup; ++k) lanes.from[b][k] = -1;
-  }
-  return lanes;
-}
-
-constexpr HeldLanes kHeldLanes = make_held_lanes();
-
 // The window of ring slots, held values with their corrections, four slots per register,
 // the first register being the present group of four samples. A local of the block loop,
 // so that it stays in registers. Every loop over the registers is spelt out by pack
@@ -134,7 +118,8 @@ struct Sse2Window {
        ...);
     }
     (Vectors{});
-    const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(kHeldLanes.from[b]));
+    const __m128i from = _mm_load_si128(
+        reinterpret_cast<const __m128i*>(oscillator_kernel::kHeldLanes<kGroup>.from[b]));
     slots[kWindowVectors - 1] =
         _mm_or_si128(_mm_andnot_si128(from, slots[kWindowVectors - 1]), _mm_and_si128(from, to));
   }

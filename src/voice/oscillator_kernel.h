@@ -83,6 +83,26 @@ struct ExactQuotient {
   }
 };
 
+// For a step at place b of a vector window's group of kGroup samples, the lanes of its
+// last register from b on: the slots 16 samples and more after the step, which take the
+// new held value. Constant data, one register a row, worked out at compile time only.
+template <int32_t kGroup>
+struct HeldLanes {
+  alignas(4 * kGroup) int32_t from[kGroup][kGroup];
+};
+
+template <int32_t kGroup>
+consteval HeldLanes<kGroup> make_held_lanes() {
+  HeldLanes<kGroup> lanes{};
+  for (int b = 0; b < kGroup; ++b) {
+    for (int k = b; k < kGroup; ++k) lanes.from[b][k] = -1;
+  }
+  return lanes;
+}
+
+template <int32_t kGroup>
+inline constexpr HeldLanes<kGroup> kHeldLanes = make_held_lanes<kGroup>();
+
 // The block loop's state, one sample at a time. Locals of play, so that they stay in
 // registers. The phase is kept as its table index and its fraction, the bits below the
 // index moved to the top of 32: as the increment is below one table sample, the index
