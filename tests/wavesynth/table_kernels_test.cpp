@@ -52,8 +52,12 @@ TEST_P(TableKernelsTest, TurnsGiveTheEnginesSinesAndCosines) {
   }
   std::vector<double> sine(angles.size());
   std::vector<double> cosine(angles.size());
-  kernels().sines_and_cosines(angles.data(), sine.data(), cosine.data(),
-                              static_cast<int32_t>(angles.size()));
+  // Two calls, so that each also runs its last few vectors on their own, past the groups
+  // it runs side by side.
+  const auto count = static_cast<int32_t>(angles.size());
+  kernels().sines_and_cosines(angles.data(), sine.data(), cosine.data(), count - 12);
+  kernels().sines_and_cosines(angles.data() + count - 12, sine.data() + count - 12,
+                              cosine.data() + count - 12, 12);
   int32_t differing = 0;
   for (size_t i = 0; i < angles.size(); ++i) {
     const bool same =
