@@ -61,16 +61,12 @@ template <class Number>
 // shift_spectrum() with the shift split into whole bins d and the fraction f, in a lane type
 // of inverse_passes.h. Bin d + k takes the upper share of harmonic k - 1, rounded to float,
 // and then the lower share of k; the mean lends nothing. No share waits from one bin to the
-// next, so that the bins are computed side by side: all the upper shares first, then the
-// bins, the last group of each half overlapping the one before (it writes the same values
-// again). Harmonic 128 - d's real share lands on bin 128, and a sine share there has no slot
-// and is dropped.
+// next, so that the bins are computed side by side, the last group of each half
+// overlapping the one before (it writes the same values again). Harmonic 128 - d's real
+// share lands on bin 128, and a sine share there has no slot and is dropped.
 template <class V>
 void shift_spectrum(const float* spectrum, float* out, int32_t d, float f) {
   constexpr int32_t w = V::kWidth;
-  float upper[256];
-  const V upper_share = V::broadcast(f);
-  for (int32_t k = 0; k < 256; k += w) V::store(upper + k, upper_share * V::load(spectrum + k));
   // The bins below the shift's first are the only empty ones.
   for (int32_t i = 1; i <= d; ++i) {
     out[i] = 0.0f;
@@ -79,8 +75,8 @@ void shift_spectrum(const float* spectrum, float* out, int32_t d, float f) {
   const double c = 1.0 - f;
   const V lower_share = V::broadcast(c);
   const auto bins = [&](int32_t half, int32_t k) {
-    V::store(out + half + d + k,
-             V::load(upper + half + k - 1) + lower_share * V::load(spectrum + half + k));
+    const float* harmonic = spectrum + half + k;
+    V::store(out + half + d + k, V::load_scaled(harmonic - 1, f) + lower_share * V::load(harmonic));
   };
   // The real half runs to harmonic 128 - d, the sine half to 127 - d.
   for (int32_t half = 0; half <= 128; half += 128) {

@@ -40,6 +40,9 @@ struct Avx2Slot {
     return {_mm256_cvtps_pd(Single::load_reversed(p).v)};
   }
   static Avx2Slot load_doubles(const double* p) { return {_mm256_loadu_pd(p)}; }
+  static Avx2Slot load_scaled(const float* p, float f) {
+    return {_mm256_cvtps_pd(_mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(f)))};
+  }
   // A 4 x 4 transpose of each four columns, which is its own inverse.
   static void transpose(const float* const* from, int32_t from_step, float* const* to,
                         int32_t to_step) {
