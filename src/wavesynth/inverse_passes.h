@@ -22,6 +22,10 @@
 //
 // V::interleave and V::deinterleave move 16 floats of each of kWidth rows to and from the
 // slots of the lanes: slot s of lane l, at t[s * kWidth + l], is rows[l][s].
+//
+// V::load_scaled(p, f) widens the floats of a slot each multiplied by the float f in float
+// arithmetic: the product of two floats is exact in double, so this is the double product
+// rounded to float, without widening and rounding it again.
 
 // One spectrum: the plain transform.
 struct ScalarSlot {
@@ -43,6 +47,7 @@ struct ScalarSlot {
   static ScalarSlot load(const float* p) { return {static_cast<double>(*p)}; }
   static ScalarSlot load_reversed(const float* p) { return load(p); }
   static ScalarSlot load_doubles(const double* p) { return {*p}; }
+  static ScalarSlot load_scaled(const float* p, float f) { return {static_cast<double>(*p * f)}; }
   static void interleave(const float* const* rows, float* t) {
     for (int32_t s = 0; s < 16; ++s) t[s] = rows[0][s];
   }
@@ -89,6 +94,9 @@ struct Sse2Slot {
     return {_mm_shuffle_pd(v, v, 1)};
   }
   static Sse2Slot load_doubles(const double* p) { return {_mm_loadu_pd(p)}; }
+  static Sse2Slot load_scaled(const float* p, float f) {
+    return {_mm_cvtps_pd(_mm_mul_ps(Single::load(p).v, _mm_set1_ps(f)))};
+  }
   static void interleave(const float* const* rows, float* t) {
     for (int32_t s = 0; s < 16; s += 4) {
       const __m128 a = _mm_loadu_ps(rows[0] + s);

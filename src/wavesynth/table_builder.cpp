@@ -94,9 +94,12 @@ void shift_spectrum(const float* spectrum, int32_t shift, float* out) {
   table_kernel_loops::shift_spectrum<ScalarSlot>(spectrum, out, d, f);
 }
 
-void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
+namespace {
+
+// band_limit() with the shift split, which the builder works out once for all its levels.
+void limit_band(const float* spectrum, const float* shifted, ShiftSplit split, int32_t count,
                 int32_t frame, float* out, int32_t stride) {
-  const auto [d, f] = split_shift(shift);
+  const auto [d, f] = split;
   const int32_t half = frame / 2;  // slot of the frame's top cosine bin; S_k sits at half + k
   out[0] = shifted[0];
   // A level whose harmonics all shift past its limit keeps only the mean.
@@ -122,6 +125,13 @@ void band_limit(const float* spectrum, const float* shifted, int32_t shift, int3
     // bin that lands on the frame's top, exactly.
     out[count * stride] = shifted[count] + shifted[count];
   }
+}
+
+}  // namespace
+
+void band_limit(const float* spectrum, const float* shifted, int32_t shift, int32_t count,
+                int32_t frame, float* out, int32_t stride) {
+  limit_band(spectrum, shifted, split_shift(shift), count, frame, out, stride);
 }
 
 void shift_and_band_limit(const float* spectrum, int32_t shift, int32_t count, float* out) {
@@ -179,13 +189,14 @@ void TableBuilder::build(const OscillatorSettings& settings, WaveTable& table) {
     shaped_ = key;
   }
 
-  const auto [d, f] = split_shift(shift);
-  kernels_->shift_spectrum(a, b, d, f);
-  build_levels(a, b, shift, table);
+  const ShiftSplit split = split_shift(shift);
+  kernels_->shift_spectrum(a, b, split.d, split.f);
+  build_levels(a, b, split.d, split.f, table);
 }
 
-void TableBuilder::build_levels(const float* spectrum, const float* shifted, int32_t shift,
-                                WaveTable& table) {
+void TableBuilder::build_levels(const float* spectrum, const float* shifted, int32_t whole,
+                                float fraction, WaveTable& table) {
+  const ShiftSplit split{whole, fraction};
   const int32_t w = kernels_->level_lanes;
   float* in = level_spectra_.data();
   float* out = level_samples_.data();
@@ -197,7 +208,7 @@ void TableBuilder::build_levels(const float* spectrum, const float* shifted, int
     const float* frame = shifted;
     if (first > 0) {
       std::fill(in, in + size, 0.0f);
-      band_limit(spectrum, shifted, shift, kHalf >> first, size, in, 1);
+      limit_band(spectrum, shifted, split, kHalf >> first, size, in, 1);
       frame = in;
     }
     kernels_->inverse_level(frame, out, work, twiddles_, first);
@@ -210,7 +221,7 @@ void TableBuilder::build_levels(const float* spectrum, const float* shifted, int
     // A group past the last level leaves its spare lanes' spectra empty.
     const int32_t lanes = std::min(w, kTableLevels - first);
     for (int32_t lane = 0; lane < lanes; ++lane) {
-      band_limit(spectrum, shifted, shift, kHalf >> (first + lane), size, in + lane, w);
+      limit_band(spectrum, shifted, split, kHalf >> (first + lane), size, in + lane, w);
     }
     kernels_->inverse_frames(in, out, work, fft_.cosine.data(), fft_.bit_reverse.data(), first);
     for (int32_t lane = 0; lane < lanes; ++lane) {

@@ -58,8 +58,10 @@ class TableBuilder {
   void build(const OscillatorSettings& settings, WaveTable& table);
 
  private:
-  // Band-limits, transforms and stores every level, the levels of a lane group together.
-  void build_levels(const float* spectrum, const float* shifted, int32_t shift, WaveTable& table);
+  // Band-limits, transforms and stores every level, the levels of a lane group together,
+  // for a shift split into whole bins and the fraction lent to the bin above.
+  void build_levels(const float* spectrum, const float* shifted, int32_t whole, float fraction,
+                    WaveTable& table);
 
   // What the shaped spectrum in scratch_a_ was built from.
   struct ShapedKey {

@@ -102,18 +102,19 @@ void sse2_turn(const float* spectrum, float* out, const double* cosine, const do
 }
 
 // The plain self-lookup's operations two samples at a time, floor_to_int() as truncation
-// and a step down where the truncated value lies above. Each sample's two neighbours are
-// read as one pair from a copy of the cycle with its first sample repeated at the end, so
-// that the wrap needs no second index.
+// and a step down where the truncated value lies above. The cycle is widened to doubles
+// once, with its first sample repeated at the end, so that each sample's two neighbours are
+// one pair of doubles whatever the wrap: widening both neighbours of every sample would
+// take twice the conversions, and conversions bound this loop.
 void sse2_self_lookup(const float* a, float* b, double m) {
-  float cycle[257];
-  for (int32_t i = 0; i < 256; i += 4) _mm_storeu_ps(cycle + i, _mm_loadu_ps(a + i));
-  cycle[256] = a[0];
+  double cycle[257];
+  for (int32_t i = 0; i < 256; i += 2) _mm_storeu_pd(cycle + i, maths::load_two_floats(a + i));
+  cycle[256] = cycle[0];
   const __m128d slope = _mm_set1_pd(m);
   const __m128d middle = _mm_set1_pd(128.0);
   const __m128i wrap = _mm_set1_epi32(255);
   for (int32_t i = 0; i < 256; i += 2) {
-    const __m128d p = _mm_add_pd(_mm_mul_pd(maths::load_two_floats(a + i), slope), middle);
+    const __m128d p = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(cycle + i), slope), middle);
     const __m128i truncated = _mm_cvttpd_epi32(p);
     const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), p);
     // The mask's low words are -1 where the truncated value lies above.
@@ -121,13 +122,10 @@ void sse2_self_lookup(const float* a, float* b, double m) {
         truncated, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(3, 3, 2, 0)));
     const __m128d f = _mm_sub_pd(_mm_cvtps_pd(_mm_cvtpd_ps(p)), _mm_cvtepi32_pd(n));
     const __m128i at = _mm_and_si128(n, wrap);
-    const auto pair = [&](int32_t k) {
-      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cycle + k)));
-    };
-    const __m128 pairs = _mm_movelh_ps(pair(_mm_cvtsi128_si32(at)),
-                                       pair(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1))));
-    const __m128d lo = _mm_cvtps_pd(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128d hi = _mm_cvtps_pd(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128d pair0 = _mm_loadu_pd(cycle + _mm_cvtsi128_si32(at));
+    const __m128d pair1 = _mm_loadu_pd(cycle + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
+    const __m128d lo = _mm_unpacklo_pd(pair0, pair1);
+    const __m128d hi = _mm_unpackhi_pd(pair0, pair1);
     maths::store_two_floats(b + i, _mm_add_pd(lo, _mm_mul_pd(f, _mm_sub_pd(hi, lo))));
   }
 }

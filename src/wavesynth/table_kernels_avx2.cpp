@@ -40,6 +40,9 @@ struct Avx2Slot {
     return {_mm256_cvtps_pd(Single::load_reversed(p).v)};
   }
   static Avx2Slot load_doubles(const double* p) { return {_mm256_loadu_pd(p)}; }
+  static Avx2Slot load_scaled(const float* p, float f) {
+    return {_mm256_cvtps_pd(_mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(f)))};
+  }
   // A 4 x 4 transpose of each four columns, which is its own inverse.
   static void transpose(const float* const* from, int32_t from_step, float* const* to,
                         int32_t to_step) {
@@ -98,31 +101,32 @@ void turn(const float* spectrum, float* out, const double* cosine, const double*
   four(124);
 }
 
-// The plain self-lookup's operations four samples at a time. Each sample's two
-// neighbours are read as one pair from a copy of the cycle with its first sample repeated
-// at the end, so that the wrap needs no second index.
+// The plain self-lookup's operations four samples at a time. The cycle is widened to
+// doubles once, with its first sample repeated at the end, so that each sample's two
+// neighbours are one pair of doubles whatever the wrap: widening every pair as it is read
+// would take twice the conversions, and conversions bound this loop.
 void self_lookup(const float* a, float* b, double m) {
-  float cycle[257];
-  for (int32_t i = 0; i < 256; i += 8) _mm256_storeu_ps(cycle + i, _mm256_loadu_ps(a + i));
-  cycle[256] = a[0];
+  double cycle[257];
+  for (int32_t i = 0; i < 256; i += 4)
+    _mm256_storeu_pd(cycle + i, _mm256_cvtps_pd(_mm_loadu_ps(a + i)));
+  cycle[256] = cycle[0];
   const __m256d slope = _mm256_set1_pd(m);
   const __m256d middle = _mm256_set1_pd(128.0);
   const __m128i wrap = _mm_set1_epi32(255);
   alignas(16) int32_t at[4];
   for (int32_t i = 0; i < 256; i += 4) {
-    const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(a + i));
-    const __m256d p = _mm256_add_pd(_mm256_mul_pd(v, slope), middle);
+    const __m256d p = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(cycle + i), slope), middle);
     const __m256d whole = _mm256_floor_pd(p);
     const __m256d f = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(p)), whole);
     _mm_store_si128(reinterpret_cast<__m128i*>(at),
                     _mm_and_si128(_mm256_cvttpd_epi32(whole), wrap));
-    const auto pair = [&](int32_t k) {
-      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cycle + at[k])));
-    };
-    const __m128 pairs01 = _mm_movelh_ps(pair(0), pair(1));
-    const __m128 pairs23 = _mm_movelh_ps(pair(2), pair(3));
-    const __m256d lo = _mm256_cvtps_pd(_mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256d hi = _mm256_cvtps_pd(_mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1)));
+    const auto pair = [&](int32_t k) { return _mm_loadu_pd(cycle + at[k]); };
+    // Pairs 0 and 2 in one register, 1 and 3 in the other: their low and high doubles
+    // interleave into the four first and the four second neighbours in order.
+    const __m256d pairs02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(0)), pair(2), 1);
+    const __m256d pairs13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(1)), pair(3), 1);
+    const __m256d lo = _mm256_unpacklo_pd(pairs02, pairs13);
+    const __m256d hi = _mm256_unpackhi_pd(pairs02, pairs13);
     const __m256d out = _mm256_add_pd(lo, _mm256_mul_pd(f, _mm256_sub_pd(hi, lo)));
     _mm_storeu_ps(b + i, _mm256_cvtpd_ps(out));
   }

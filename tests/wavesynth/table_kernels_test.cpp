@@ -12,6 +12,7 @@
 
 #include "maths/maths.h"
 #include "wavesynth/phase_noise_table.h"
+#include "wavesynth/previous_table_builder.h"
 #include "wavesynth/real_fft.h"
 #include "wavesynth/table_builder.h"
 #include "wavesynth/table_helpers.h"
@@ -52,8 +53,12 @@ TEST_P(TableKernelsTest, TurnsGiveTheEnginesSinesAndCosines) {
   }
   std::vector<double> sine(angles.size());
   std::vector<double> cosine(angles.size());
-  kernels().sines_and_cosines(angles.data(), sine.data(), cosine.data(),
-                              static_cast<int32_t>(angles.size()));
+  // Two calls, so that each also runs its last few vectors on their own, past the groups
+  // it runs side by side.
+  const auto count = static_cast<int32_t>(angles.size());
+  kernels().sines_and_cosines(angles.data(), sine.data(), cosine.data(), count - 12);
+  kernels().sines_and_cosines(angles.data() + count - 12, sine.data() + count - 12,
+                              cosine.data() + count - 12, 12);
   int32_t differing = 0;
   for (size_t i = 0; i < angles.size(); ++i) {
     const bool same =
@@ -103,31 +108,32 @@ TEST_P(TableKernelsTest, TurnGivesThePlainTurnsBits) {
 }
 
 // Random spectra from tiny to past the 16-bit range, shifted by no bin, by every whole
-// number of bins with and without a fraction, and by the whole 15 bins: the plain shift's
-// bits in every slot.
+// number of bins with and without a fraction, and by the whole 15 bins: in every slot the
+// bits of the shift as the builder made it before its lanes, kept to bin 128, which shares
+// out each harmonic one bin after the other in double.
 TEST_P(TableKernelsTest, ShiftGivesThePlainShiftsBits) {
-  if (GetParam() == SimdLevel::kScalar) GTEST_SKIP() << "the plain shift is the scalar kernel";
   std::mt19937 rng(43);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::array<float, 256> spectrum{};
   std::array<float, 256> got{};
   std::array<float, 256> want{};
+  const auto expect_shift = [&](int32_t shift, int32_t whole, float fraction) {
+    got.fill(99.0f);
+    kernels().shift_spectrum(spectrum.data(), got.data(), whole, fraction);
+    wavesynth_test::previous::shift_and_band_limit(spectrum.data(), shift, 128, want.data());
+    for (size_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+          << "shift " << shift << " slot " << i;
+    }
+  };
   for (int32_t shift = 0; shift <= 32767; shift += shift % 2 == 0 ? 2183 : 1) {
     const float scale = shift % 3 == 0 ? 1e-20f : shift % 3 == 1 ? 300.0f : 4e4f;
     for (float& v : spectrum) v = scale * value(rng);
     const double bins = shift * 15.0 / 32767.0;
     const auto whole = static_cast<int32_t>(bins);
-    got.fill(99.0f);
-    kernels().shift_spectrum(spectrum.data(), got.data(), whole, static_cast<float>(bins - whole));
-    shift_spectrum(spectrum.data(), shift, want.data());
-    for (size_t i = 0; i < 256; ++i) {
-      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
-          << "shift " << shift << " slot " << i;
-    }
+    expect_shift(shift, whole, static_cast<float>(bins - whole));
   }
-  shift_spectrum(spectrum.data(), 32767, want.data());
-  kernels().shift_spectrum(spectrum.data(), got.data(), 15, 0.0f);
-  EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(got)), 0) << "the whole shift";
+  expect_shift(32767, 15, 0.0f);
 }
 
 // Random spectra of magnitudes from tiny to past the 16-bit range, shifted by whole and
