@@ -24,16 +24,18 @@ double tan_pi(double f);
 
 namespace generic {
 
-// Always inlined, so that a caller running several at once can interleave them.
-template <typename V>
-[[gnu::always_inline]] inline V tan_pi(V f) {
-  // The filter's lanes hold one voice's sub-blocks side by side, so that mostly all
-  // lanes or none fold; only a mixed register picks lane by lane.
-  const auto folded = f > 0.25;
-  const bool all_folded = every_lane(folded);
-  const bool some_folded = any_lane(folded);
-  const V quarter_rest = 0.5 - f;  // exact above a quarter turn
-  const V u = all_folded ? quarter_rest : some_folded ? select(folded, quarter_rest, f) : f;
+// Where the turns of a register lie: all below a quarter turn, all above it, or some on
+// either side.
+enum class Folds { kNone, kAll, kSome };
+
+// tan_pi of every lane of f, whose lanes lie as `folds` says, folded being f > 0.25. Always
+// inlined, so that a caller running several at once can interleave them, and a caller
+// that knows the folds of several registers can run them without a branch between them.
+template <Folds folds, typename V, typename M>
+[[gnu::always_inline]] inline V tan_pi_of(V f, M folded) {
+  V u = f;
+  if constexpr (folds == Folds::kAll) u = 0.5 - f;  // exact above a quarter turn
+  if constexpr (folds == Folds::kSome) u = select(folded, V(0.5 - f), f);
   // x = pi u: the 13 leading bits of u times pi in 12 bits give a head of 25 bits, so
   // that its square is exact too, and the rest of x is under 2^-11 of it. 3x in the same
   // way, its head in 27 bits.
@@ -59,12 +61,13 @@ template <typename V>
   V num_lo = three_x_lo;
   V den_hi = c_hi;
   V den_lo = c_lo;
-  if (all_folded) {
+  if constexpr (folds == Folds::kAll) {
     num_hi = c_hi;
     num_lo = c_lo;
     den_hi = three_x_hi;
     den_lo = three_x_lo;
-  } else if (some_folded) {
+  }
+  if constexpr (folds == Folds::kSome) {
     num_hi = select(folded, c_hi, three_x_hi);
     num_lo = select(folded, c_lo, three_x_lo);
     den_hi = select(folded, three_x_hi, c_hi);
@@ -82,6 +85,16 @@ template <typename V>
   // rather than a call, which an unoptimised build would make.
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   return select(result == result, result, V(kNaN));
+}
+
+template <typename V>
+[[gnu::always_inline]] inline V tan_pi(V f) {
+  // The filter's lanes hold one voice's sub-blocks side by side, so that mostly all
+  // lanes or none fold; only a mixed register picks lane by lane.
+  const auto folded = f > 0.25;
+  if (every_lane(folded)) return tan_pi_of<Folds::kAll>(f, folded);
+  if (any_lane(folded)) return tan_pi_of<Folds::kSome>(f, folded);
+  return tan_pi_of<Folds::kNone>(f, folded);
 }
 
 }  // namespace generic

@@ -46,6 +46,31 @@ struct TanPi {
   }
 };
 
+// tan_pi of four registers: where none of them holds a turn above a quarter, as at
+// most cutoffs, the four run straight, with no test between them, and so take fewer
+// instructions, which lets more of them overlap.
+template <class N>
+[[gnu::always_inline]] inline void tan_pi_four(const double* in, double* out) {
+  using maths::generic::Folds;
+  using maths::generic::tan_pi_of;
+  const N a = N::load(in);
+  const N b = N::load(in + N::kWidth);
+  const N c = N::load(in + 2 * N::kWidth);
+  const N d = N::load(in + 3 * N::kWidth);
+  const auto a_folded = a > 0.25;
+  const auto b_folded = b > 0.25;
+  const auto c_folded = c > 0.25;
+  const auto d_folded = d > 0.25;
+  if (any_lane(a_folded) || any_lane(b_folded) || any_lane(c_folded) || any_lane(d_folded)) {
+    map<N>(TanPi{}, in, out, 4 * N::kWidth);
+    return;
+  }
+  N::store(out, tan_pi_of<Folds::kNone>(a, a_folded));
+  N::store(out + N::kWidth, tan_pi_of<Folds::kNone>(b, b_folded));
+  N::store(out + 2 * N::kWidth, tan_pi_of<Folds::kNone>(c, c_folded));
+  N::store(out + 3 * N::kWidth, tan_pi_of<Folds::kNone>(d, d_folded));
+}
+
 template <class N>
 [[gnu::flatten]] void exp(const double* in, double* out, int32_t count) {
   map<N>(Exp{}, in, out, count);
@@ -53,7 +78,10 @@ template <class N>
 
 template <class N>
 [[gnu::flatten]] void tan_pi(const double* in, double* out, int32_t count) {
-  map<N>(TanPi{}, in, out, count);
+  constexpr int32_t kStep = 4 * N::kWidth;
+  int32_t i = 0;
+  for (; i + kStep <= count; i += kStep) tan_pi_four<N>(in + i, out + i);
+  map<N>(TanPi{}, in + i, out + i, count - i);
 }
 
 // The exponentials of every row, then the cutoffs, then their tangents: one step at a
@@ -82,7 +110,7 @@ template <class N>
         unchanged(i + 3 * N::kWidth)) {
       for (int32_t k = i; k < i + kStep; k += N::kWidth) kept(k);
     } else {
-      map<N>(TanPi{}, job.cutoff + i, job.g + i, kStep);
+      tan_pi_four<N>(job.cutoff + i, job.g + i);
     }
   }
   for (; i < count; i += N::kWidth) {
