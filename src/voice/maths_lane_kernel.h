@@ -1,7 +1,6 @@
 // The engine's exp and tan_pi over many values at once, written once for every lane type.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "maths/exponential.h"
@@ -55,7 +54,7 @@ template <class N, class Handled>
   // Values per round of the two passes: the parts of 64 take 2 KB.
   constexpr int32_t kRound = 64;
   static_assert(kRound % kStep == 0 && kRound / N::kWidth <= 64);
-  alignas(32) double parts[4][kRound];
+  double parts[4][kRound];
   auto keep = [&](int32_t at, const TanPiParts<N>& p) {
     N::store(parts[0] + at, p.num_hi);
     N::store(parts[1] + at, p.num_lo);
@@ -96,8 +95,8 @@ template <class N, class Handled>
       keep(i - first, maths::generic::tan_pi_parts(N::load(in + i)));
       due |= uint64_t{1} << ((i - first) / N::kWidth);
     }
-    for (; due != 0; due &= due - 1) {
-      const int32_t at = std::countr_zero(due) * N::kWidth;
+    for (int32_t at = 0; at < end - first; at += N::kWidth) {
+      if ((due >> (at / N::kWidth) & 1) == 0) continue;
       const TanPiParts<N> p{N::load(parts[0] + at), N::load(parts[1] + at),
                             N::load(parts[2] + at), N::load(parts[3] + at)};
       N::store(out + first + at, maths::generic::tan_pi_quotient(p));
