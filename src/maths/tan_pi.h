@@ -24,16 +24,30 @@ double tan_pi(double f);
 
 namespace generic {
 
-// Always inlined, so that a caller running several at once can interleave them.
+// Where the turns of a register lie: all below a quarter turn, all above it, or some on
+// either side.
+enum class Folds { kNone, kAll, kSome };
+
+// The tangent as the quotient of two pairs, num / den, before its division.
 template <typename V>
-[[gnu::always_inline]] inline V tan_pi(V f) {
-  // The filter's lanes hold one voice's sub-blocks side by side, so that mostly all
-  // lanes or none fold; only a mixed register picks lane by lane.
-  const auto folded = f > 0.25;
-  const bool all_folded = every_lane(folded);
-  const bool some_folded = any_lane(folded);
-  const V quarter_rest = 0.5 - f;  // exact above a quarter turn
-  const V u = all_folded ? quarter_rest : some_folded ? select(folded, quarter_rest, f) : f;
+struct TanPiParts {
+  V num_hi;
+  V num_lo;
+  V den_hi;
+  V den_lo;
+};
+
+// The parts of tan_pi of every lane of f, whose lanes lie as `folds` says, folded being
+// f > 0.25. Always inlined, so that a caller running several at once can interleave them,
+// and a caller that knows the folds of several registers can run them without a branch
+// between them. The parts and the quotient are two halves of one long chain: a caller
+// with many values can work out all the parts first, then all the quotients, so that
+// twice as many of the shorter chains are under way at once.
+template <Folds folds, typename V, typename M>
+[[gnu::always_inline]] inline TanPiParts<V> tan_pi_parts(V f, M folded) {
+  V u = f;
+  if constexpr (folds == Folds::kAll) u = 0.5 - f;  // exact above a quarter turn
+  if constexpr (folds == Folds::kSome) u = select(folded, V(0.5 - f), f);
   // x = pi u: the 13 leading bits of u times pi in 12 bits give a head of 25 bits, so
   // that its square is exact too, and the rest of x is under 2^-11 of it. 3x in the same
   // way, its head in 27 bits.
@@ -55,33 +69,46 @@ template <typename V>
   const V c_hi = keep_leading_bits<27>(3.0 - z_hi);
   const V c_lo = ((3.0 - c_hi) - z_hi) - (z_lo + z * z * polynomial(constants::kCotTail, z));
   // tan x = 3x / (3 x cot x) below a quarter turn, cot x = (3 x cot x) / 3x above it.
-  V num_hi = three_x_hi;
-  V num_lo = three_x_lo;
-  V den_hi = c_hi;
-  V den_lo = c_lo;
-  if (all_folded) {
-    num_hi = c_hi;
-    num_lo = c_lo;
-    den_hi = three_x_hi;
-    den_lo = three_x_lo;
-  } else if (some_folded) {
-    num_hi = select(folded, c_hi, three_x_hi);
-    num_lo = select(folded, c_lo, three_x_lo);
-    den_hi = select(folded, three_x_hi, c_hi);
-    den_lo = select(folded, three_x_lo, c_lo);
+  if constexpr (folds == Folds::kAll) {
+    return {c_hi, c_lo, three_x_hi, three_x_lo};
+  } else if constexpr (folds == Folds::kSome) {
+    return {select(folded, c_hi, three_x_hi), select(folded, c_lo, three_x_lo),
+            select(folded, three_x_hi, c_hi), select(folded, three_x_lo, c_lo)};
+  } else {
+    return {three_x_hi, three_x_lo, c_hi, c_lo};
   }
-  // The quotient of the two pairs: one division gives the reciprocal of the denominator,
-  // the quotient it gives is cut to 26 bits, so that its product with the denominator's
-  // 27-bit head is exact, and what that leaves is scaled by the reciprocal too.
-  const V reciprocal = 1.0 / (den_hi + den_lo);
-  const V quotient = keep_leading_bits<26>(num_hi * reciprocal);
-  const V residual = ((num_hi - quotient * den_hi) - quotient * den_lo) + num_lo;
+}
+
+// The parts for any f, a register whose lanes mostly all fold or none: the filter's lanes
+// hold one voice's sub-blocks side by side. Only a mixed register picks lane by lane.
+template <typename V>
+[[gnu::always_inline]] inline TanPiParts<V> tan_pi_parts(V f) {
+  const auto folded = f > 0.25;
+  if (every_lane(folded)) return tan_pi_parts<Folds::kAll>(f, folded);
+  if (any_lane(folded)) return tan_pi_parts<Folds::kSome>(f, folded);
+  return tan_pi_parts<Folds::kNone>(f, folded);
+}
+
+// The quotient of the two pairs: one division gives the reciprocal of the denominator,
+// the quotient it gives is cut to 26 bits, so that its product with the denominator's
+// 27-bit head is exact, and what that leaves is scaled by the reciprocal too.
+template <typename V>
+[[gnu::always_inline]] inline V tan_pi_quotient(const TanPiParts<V>& p) {
+  const V reciprocal = 1.0 / (p.den_hi + p.den_lo);
+  const V quotient = keep_leading_bits<26>(p.num_hi * reciprocal);
+  const V residual = ((p.num_hi - quotient * p.den_hi) - quotient * p.den_lo) + p.num_lo;
   const V result = quotient + residual * reciprocal;
   // One NaN for every NaN: which operand's NaN an operation passes on, and its sign, is
   // up to the compiler's ordering, and every build must give the same bits. A constant
   // rather than a call, which an unoptimised build would make.
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   return select(result == result, result, V(kNaN));
+}
+
+// Always inlined, so that a caller running several at once can interleave them.
+template <typename V>
+[[gnu::always_inline]] inline V tan_pi(V f) {
+  return tan_pi_quotient(tan_pi_parts(f));
 }
 
 }  // namespace generic

@@ -59,21 +59,24 @@ void FilterLanes::work_out_coefficients() {
   int32_t rows = 0;
   for (int32_t lane = 0; lane < lane_count_; ++lane) {
     MultimodeFilter::CoefficientMemory& memory = memory_[lane];
-    double* const depth = depth_[rows];
-    // seen is left as the filter's memory would be, at the first of a run of equal depths.
-    double seen = memory.depth_seen;
-    bool moved = false;
-    for (int32_t sub = 0; sub < subs; ++sub) {
-      const double d = env_amount_[lane] * env_[lane][sub];
-      depth[sub] = d;
-      if (d != seen) {
-        seen = d;
-        moved = true;
-      }
-    }
-    memory.depth_seen = seen;
+    const double amount = env_amount_[lane];
+    const float* const env = env_[lane];
     // Sub-blocks past the chunk's end repeat its last depth; their values go unused.
-    for (int32_t sub = subs; sub < kSubBlocks; ++sub) depth[sub] = depth[subs - 1];
+    double d[kSubBlocks];
+    for (int32_t sub = 0; sub < kSubBlocks; ++sub) d[sub] = amount * env[std::min(sub, subs - 1)];
+    double* const depth = depth_[rows];
+    for (int32_t sub = 0; sub < kSubBlocks; ++sub) depth[sub] = d[sub];
+    // The depth moves where one differs from the one before, the first from the memory's.
+    // Tested all at once rather than one branch after another: mostly every one differs.
+    bool moved = d[0] != memory.depth_seen;
+    for (int32_t sub = 1; sub < subs; ++sub) moved |= d[sub] != d[sub - 1];
+    // seen is left as the filter's memory would be, at the first of the last run of equal
+    // depths; that run starts inside the chunk when the depth moved.
+    if (moved) {
+      int32_t first = subs - 1;
+      while (first > 0 && d[first - 1] == d[first]) --first;
+      memory.depth_seen = d[first];
+    }
     // With the depth standing still, the cutoff is the same in every sub-block; the row
     // then works out the kept exponential again.
     if (!moved) {
