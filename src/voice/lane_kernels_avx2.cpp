@@ -156,7 +156,9 @@ struct Avx2Window {
   }
 };
 
-using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
+// 16 lanes per pass in groups of one register, each a stage behind the one before (see
+// filter_lane_kernel::Pipeline).
+using FilterPass = filter_lane_kernel::Pipeline<WideLanes<Avx2, 4>, 0, filter_lane_kernel::kSteps>;
 
 void run_filter(const FilterLaneJob& job) {
   filter_lane_kernel::run<FilterPass, Avx2, filter_lane_kernel::AvxInterleave>(job);

@@ -166,12 +166,13 @@ struct Sse2Window {
   }
 };
 
-// As many filter lanes per pass as the registers hold without spilling the states much:
-// 16 on x86-64 with its 16 vector registers, 8 on 32-bit x86 with its 8.
+// The filter lanes in groups of one register, each a stage behind the one before (see
+// filter_lane_kernel::Pipeline): 16 lanes per pass on x86-64 with its 16 vector registers,
+// each of the eight steps a stage; 8 on 32-bit x86 with its 8, in four stages.
 #if defined(__x86_64__)
-using FilterPass = WideLanes<Sse2, 8>;
+using FilterPass = filter_lane_kernel::Pipeline<WideLanes<Sse2, 1>, 0, 1, 2, 3, 4, 5, 6, 7, 8>;
 #else
-using FilterPass = WideLanes<Sse2, 4>;
+using FilterPass = filter_lane_kernel::Pipeline<WideLanes<Sse2, 1>, 0, 4, 5, 6, 8>;
 #endif
 
 // Up to 32 envelope lanes per pass, more than the registers hold: the values that do not
