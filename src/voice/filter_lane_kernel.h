@@ -431,13 +431,16 @@ struct AvxInterleave {
 };
 #endif
 
-// The blocks laid out as the chunk by Interleave, then as many lanes as fit through the
-// Pipeline Pass, the rest through groups of one Narrow, a V whose width divides
-// kLaneGroup, and the chunk laid back out as the blocks.
-template <class Pass, class Narrow, template <class> class Interleave = PlainInterleave>
+// The blocks laid out as the chunk by Interleave, then the lanes through the Pipelines
+// Passes in turn, each taking as many as fit of those the ones before left, the rest
+// through groups of one Narrow, a V whose width divides kLaneGroup, and the chunk laid
+// back out as the blocks.
+template <class Narrow, template <class> class Interleave, class... Passes>
 void run(const FilterLaneJob& job) {
   Interleave<Narrow>::to_chunk(job);
-  run_passes<Pipeline<WideLanes<Narrow, 1>, 0, kSteps>>(job, run_passes<Pass>(job, 0));
+  int32_t lane = 0;
+  ((lane = run_passes<Passes>(job, lane)), ...);
+  run_passes<Pipeline<WideLanes<Narrow, 1>, 0, kSteps>>(job, lane);
   Interleave<Narrow>::to_blocks(job);
 }
 

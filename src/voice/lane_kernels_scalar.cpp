@@ -79,7 +79,9 @@ struct ScalarWindow {
 // every lane count is a multiple of four.
 using FilterPass = filter_lane_kernel::Pipeline<WideLanes<Scalar, 1>, 0, 4, 5, 6, 8>;
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<FilterPass, Scalar>(job); }
+void run_filter(const FilterLaneJob& job) {
+  filter_lane_kernel::run<Scalar, filter_lane_kernel::PlainInterleave, FilterPass>(job);
+}
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar, 16>(job); }
 
 void run_exp(const double* in, double* out, int32_t count) {

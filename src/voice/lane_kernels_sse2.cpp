@@ -167,20 +167,25 @@ struct Sse2Window {
 };
 
 // The filter lanes in groups of one register, each a stage behind the one before (see
-// filter_lane_kernel::Pipeline): 16 lanes per pass on x86-64 with its 16 vector registers,
-// each of the eight steps a stage; 8 on 32-bit x86 with its 8, in four stages.
-#if defined(__x86_64__)
-using FilterPass = filter_lane_kernel::Pipeline<WideLanes<Sse2, 1>, 0, 1, 2, 3, 4, 5, 6, 7, 8>;
-#else
-using FilterPass = filter_lane_kernel::Pipeline<WideLanes<Sse2, 1>, 0, 4, 5, 6, 8>;
-#endif
+// filter_lane_kernel::Pipeline): 16 lanes a pass on x86-64 with its 16 vector registers,
+// each of the eight steps a stage, then 8 in four stages (all a pass holds on 32-bit x86
+// with its 8 registers), then 4 in two.
+using Sse2Lanes = WideLanes<Sse2, 1>;
+using SixteenLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 1, 2, 3, 4, 5, 6, 7, 8>;
+using EightLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 4, 5, 6, 8>;
+using FourLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 5, 8>;
 
 // Up to 32 envelope lanes per pass, more than the registers hold: the values that do not
 // fit wait in memory between steps, which costs less than a second pass of 32 steps.
 constexpr int32_t kEnvelopePassGroups = 8;
 
 void run_filter(const FilterLaneJob& job) {
-  filter_lane_kernel::run<FilterPass, Sse2, filter_lane_kernel::Sse2Interleave>(job);
+#if defined(__x86_64__)
+  filter_lane_kernel::run<Sse2, filter_lane_kernel::Sse2Interleave, SixteenLanes, EightLanes,
+                          FourLanes>(job);
+#else
+  filter_lane_kernel::run<Sse2, filter_lane_kernel::Sse2Interleave, EightLanes, FourLanes>(job);
+#endif
 }
 void run_envelope(const EnvelopeLaneJob& job) {
   envelope_lane_kernel::run<Sse2, kEnvelopePassGroups>(job);

@@ -48,8 +48,8 @@ using Exact = OneLane<false>;
 
 inline void reciprocal_filter(const FilterLaneJob& job) {
   filter_lane_kernel::run<
-      filter_lane_kernel::Pipeline<WideLanes<Reciprocal, 4>, 0, filter_lane_kernel::kSteps>,
-      Reciprocal>(job);
+      Reciprocal, filter_lane_kernel::PlainInterleave,
+      filter_lane_kernel::Pipeline<WideLanes<Reciprocal, 4>, 0, filter_lane_kernel::kSteps>>(job);
 }
 
 // The coefficient kernel's steps one value at a time, the cutoff's floor applied or not,
