@@ -50,7 +50,7 @@ template <class D>
 }
 
 // A sample of one lane is a chain of eight steps, kSteps, each waiting on the one before:
-// the division and the cubic make it about 43 cycles long on x86. The lanes of a pass
+// the division and the cubic make it about 43 cycles long on a recent x86. The lanes of a pass
 // come in groups of registers, each group independent of the others. A Pipeline cuts the
 // steps into stages at kBound (0 = b0 < b1 < .. < kSteps) and lets group j run its sample
 // j stages behind group 0, so that at any time the groups are at different steps: they

@@ -167,9 +167,9 @@ struct Sse2Window {
 };
 
 // The filter lanes in groups of one register, each a stage behind the one before (see
-// filter_lane_kernel::Pipeline): 16 lanes a pass on x86-64 with its 16 vector registers,
-// each of the eight steps a stage, then 8 in four stages (all a pass holds on 32-bit x86
-// with its 8 registers), then 4 in two.
+// filter_lane_kernel::Pipeline): passes of 16 lanes on x86-64 with its 16 vector
+// registers, every step a stage; then of 8 in four stages, the widest on 32-bit x86 with
+// its 8 registers; then of 4 in two. Where the cuts fall is what measured fastest.
 using Sse2Lanes = WideLanes<Sse2, 1>;
 using SixteenLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 1, 2, 3, 4, 5, 6, 7, 8>;
 using EightLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 4, 5, 6, 8>;
