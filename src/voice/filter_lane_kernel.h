@@ -63,7 +63,7 @@ template <class G, int... kBound>
 struct Pipeline {
   using Group = G;
   static constexpr int kStages = sizeof...(kBound) - 1;
-  static constexpr int kBounds[] = {kBound...};
+  static constexpr int kBounds[sizeof...(kBound)] = {kBound...};
   static constexpr int32_t kWidth = G::kWidth * kStages;
   static_assert(kBounds[0] == 0 && kBounds[kStages] == kSteps);
 };
