@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #if defined(__AVX__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -48,75 +49,212 @@ template <class D>
   return D::select(D::lt(D::abs(s), value), value, s);
 }
 
-// Lanes lane .. lane + D::kWidth - 1 through the whole chunk. kMode is 0, 1 or 2 for the
-// output copied back, or -1 for none (the block passes unfiltered, the states move).
-template <class D, int32_t kMode>
-void run_group(const FilterLaneJob& job, int32_t lane) {
-  const D input_scale = D::broadcast(kInputScale);
-  const D output_scale = D::broadcast(kOutputScale);
-  const D one = D::broadcast(1.0);
-  const D two = D::broadcast(2.0);
-  // Halving by multiplication rounds as the division by 2 does: both round v^2 / 2.
-  const D half = D::broadcast(0.5);
-  const D runaway = D::broadcast(kRunawayBound);
-  const D q = D::broadcast(job.q);
+// A sample of one lane is a chain of eight steps, kSteps, each waiting on the one before:
+// the division and the cubic make it about 43 cycles long on a recent x86. The lanes of a pass
+// come in groups of registers, each group independent of the others. A Pipeline cuts the
+// steps into stages at kBound (0 = b0 < b1 < .. < kSteps) and lets group j run its sample
+// j stages behind group 0, so that at any time the groups are at different steps: they
+// take turns at the divider, and the processor's window holds work that can start soon
+// instead of every group waiting at the same step. Pipeline<G, 0, kSteps> is the plain
+// loop, every group in step.
+inline constexpr int kSteps = 8;
 
-  D prev = D::load(job.prev_input + lane);
-  D band = D::load(job.band + lane);
-  D low = D::load(job.low + lane);
+template <class G, int... kBound>
+struct Pipeline {
+  using Group = G;
+  static constexpr int kStages = sizeof...(kBound) - 1;
+  static constexpr int kBounds[sizeof...(kBound)] = {kBound...};
+  static constexpr int32_t kWidth = G::kWidth * kStages;
+  static_assert(kBounds[0] == 0 && kBounds[kStages] == kSteps);
+};
+
+// One group's states, its sub-block's coefficients, and what a sample's steps hand on.
+template <class G>
+struct Lanes {
+  G band, low, prev;
+  G g, two_qg, denominator;
+  G t, v, vv;
+};
+
+template <class G>
+[[gnu::always_inline]] inline void load_coefficients(Lanes<G>& group, const double* g, G q) {
+  group.g = G::load(g);
+  const G qg = q + group.g;
+  group.two_qg = G::broadcast(2.0) * qg;
+  group.denominator = G::broadcast(1.0) + group.g * qg;
+}
+
+// The hard bounds and the denormal guards at a sub-block's end.
+template <class G>
+[[gnu::always_inline]] inline void settle(Lanes<G>& group) {
+  group.band = guard(bound(group.band));
+  group.low = guard(bound(group.low));
+  group.prev = guard(group.prev);
+}
+
+// Step kStep of one sample, `at` the group's first lane in it. kMode is 0, 1 or 2 for the
+// output copied back, or -1 for none (the block passes unfiltered, the states move).
+template <int kStep, int32_t kMode, class G>
+[[gnu::always_inline]] inline void step(Lanes<G>& group, float* at, G q) {
+  if constexpr (kStep == 0) {
+    const G x = G::load_floats(at) * G::broadcast(kInputScale);
+    group.t = x + group.prev;
+    group.prev = x;
+  } else if constexpr (kStep == 1) {
+    group.t = group.t - group.two_qg * group.band;
+  } else if constexpr (kStep == 2) {
+    group.t = group.t - G::broadcast(2.0) * group.low;
+  } else if constexpr (kStep == 3) {
+    group.t = group.g * group.t;
+  } else if constexpr (kStep == 4) {
+    group.t = group.t / group.denominator;
+  } else if constexpr (kStep == 5) {
+    group.v = group.band + group.t;
+    const G l = group.low + group.g * (group.v + group.band);
+    const G output_scale = G::broadcast(kOutputScale);
+    if constexpr (kMode == 0) G::store_floats(at, output_scale * l);
+    if constexpr (kMode == 1) G::store_floats(at, output_scale * group.v);
+    // prev holds this sample's x until the next sample's first step.
+    if constexpr (kMode == 2) G::store_floats(at, output_scale * (group.prev - q * group.v - l));
+    group.low = l;
+  } else if constexpr (kStep == 6) {
+    // Halving by multiplication rounds as the division by 2 does: both round v^2 / 2.
+    group.vv = group.v * group.v;
+    group.t = group.vv * group.v + group.vv * G::broadcast(0.5);
+  } else {
+    static_assert(kStep == kSteps - 1);
+    group.band = group.v - group.g * group.t;
+    // A lane far past its clamp goes back on it at once; the others keep their states.
+    // In the working range no lane is, and one test of band^2 + low^2 summed over the
+    // parts shows it for all lanes: a rounded sum of squares is at least each square,
+    // and NaN fails the test.
+    if (!G::sum_at_most(group.band * group.band + group.low * group.low, kRunawaySquares)) {
+      const G runaway = G::broadcast(kRunawayBound);
+      const auto in_range =
+          G::both(G::le(G::abs(group.band), runaway), G::le(G::abs(group.low), runaway));
+      group.band = G::select(in_range, group.band, bound(group.band));
+      group.low = G::select(in_range, group.low, bound(group.low));
+    }
+  }
+}
+
+template <class P, int kStage, int32_t kMode, class G, int... k>
+[[gnu::always_inline]] inline void stage(Lanes<G>& group, float* at, G q,
+                                         std::integer_sequence<int, k...>) {
+  (step<P::kBounds[kStage] + k, kMode>(group, at, q), ...);
+}
+
+template <class P, int kStage, int32_t kMode, class G>
+[[gnu::always_inline]] inline void stage(Lanes<G>& group, float* at, G q) {
+  stage<P, kStage, kMode>(
+      group, at, q, std::make_integer_sequence<int, P::kBounds[kStage + 1] - P::kBounds[kStage]>{});
+}
+
+// What a slot holds: in the first sample's pass only that sample's stages (kFill), then
+// a sample's and the previous sample's (kFull), and after the last only the previous
+// sample's (kDrain).
+enum class Phase { kFill, kFull, kDrain };
+
+// Group kGroup's part of slot kSlot: `row` is this sample's first lane of the pass,
+// `last_row` the previous sample's. A group whose sub-block ended with the previous
+// sample (`switching`) settles and takes the next sub-block's coefficients `g` before it
+// starts this one.
+template <class P, int kSlot, int kGroup, Phase kPhase, int32_t kMode, class G>
+[[gnu::always_inline]] inline void turn(Lanes<G>& group, float* row, float* last_row, G q,
+                                        bool switching, const double* g) {
+  constexpr int32_t kLane = kGroup * G::kWidth;
+  constexpr int kOwn = kSlot - kGroup;
+  if constexpr (kOwn >= 0 && kPhase != Phase::kDrain) {
+    if constexpr (kOwn == 0) {
+      if (switching) {
+        settle(group);
+        load_coefficients(group, g + kLane, q);
+      }
+    }
+    stage<P, kOwn, kMode>(group, row + kLane, q);
+  } else if constexpr (kOwn < 0 && kPhase != Phase::kFill) {
+    stage<P, kOwn + P::kStages, kMode>(group, last_row + kLane, q);
+  }
+}
+
+// Slot s, then group k within it, for j = s * kStages + k.
+template <class P, Phase kPhase, int32_t kMode, class G, int... j>
+[[gnu::always_inline]] inline void slots(Lanes<G>* groups, float* row, float* last_row, G q,
+                                         bool switching, const double* g,
+                                         std::integer_sequence<int, j...>) {
+  constexpr int kStages = P::kStages;
+  (turn<P, j / kStages, j % kStages, kPhase, kMode>(groups[j % kStages], row, last_row, q,
+                                                    switching, g),
+   ...);
+}
+
+template <class P, Phase kPhase, int32_t kMode, class G>
+[[gnu::always_inline]] inline void slots(Lanes<G>* groups, float* row, float* last_row, G q,
+                                         bool switching, const double* g) {
+  slots<P, kPhase, kMode>(groups, row, last_row, q, switching, g,
+                          std::make_integer_sequence<int, P::kStages * P::kStages>{});
+}
+
+template <class G, int... j>
+[[gnu::always_inline]] inline void load_groups(Lanes<G>* groups, const FilterLaneJob& job,
+                                               int32_t lane, G q,
+                                               std::integer_sequence<int, j...>) {
+  ((groups[j].prev = G::load(job.prev_input + lane + j * G::kWidth),
+    groups[j].band = G::load(job.band + lane + j * G::kWidth),
+    groups[j].low = G::load(job.low + lane + j * G::kWidth),
+    load_coefficients(groups[j], job.coefficients + lane + j * G::kWidth, q)),
+   ...);
+}
+
+template <class G, int... j>
+[[gnu::always_inline]] inline void store_groups(Lanes<G>* groups, const FilterLaneJob& job,
+                                                int32_t lane, std::integer_sequence<int, j...>) {
+  ((settle(groups[j]), G::store(job.prev_input + lane + j * G::kWidth, groups[j].prev),
+    G::store(job.band + lane + j * G::kWidth, groups[j].band),
+    G::store(job.low + lane + j * G::kWidth, groups[j].low)),
+   ...);
+}
+
+// Lanes lane .. lane + P::kWidth - 1 through the whole chunk.
+template <class P, int32_t kMode>
+void run_pass(const FilterLaneJob& job, int32_t lane) {
+  using G = typename P::Group;
+  using Groups = std::make_integer_sequence<int, P::kStages>;
   // Copies of the job's fields, which the compiler then keeps in registers instead of
   // reading them again after the stores.
   const int32_t stride = job.stride;
   const int32_t count = job.count;
   const int32_t sub_block = job.sub_block;
+  const int32_t coefficient_stride = job.coefficient_stride;
   float* const samples = job.samples + lane;
-  for (int32_t begin = 0, sub = 0; begin < count; begin += sub_block, ++sub) {
-    const int32_t end = count - begin < sub_block ? count : begin + sub_block;
-    const D g = D::load(job.coefficients + sub * job.coefficient_stride + lane);
-    const D qg = q + g;
-    const D two_qg = two * qg;
-    const D denominator = one + g * qg;
-    for (int32_t i = begin; i < end; ++i) {
-      float* const at = samples + i * stride;
-      const D x = D::load_floats(at) * input_scale;
-      const D v = band + g * (x + prev - two_qg * band - two * low) / denominator;
-      const D l = low + g * (v + band);
-      if constexpr (kMode == 0) D::store_floats(at, output_scale * l);
-      if constexpr (kMode == 1) D::store_floats(at, output_scale * v);
-      if constexpr (kMode == 2) D::store_floats(at, output_scale * (x - q * v - l));
-      const D vv = v * v;
-      band = v - g * (vv * v + vv * half);
-      low = l;
-      prev = x;
-      // A lane far past its clamp goes back on it at once; the others keep their states.
-      // In the working range no lane is, and one test of band^2 + low^2 summed over the
-      // parts shows it for all lanes: a rounded sum of squares is at least each square,
-      // and NaN fails the test.
-      if (!D::sum_at_most(band * band + low * low, kRunawaySquares)) {
-        const auto in_range = D::both(D::le(D::abs(band), runaway), D::le(D::abs(low), runaway));
-        band = D::select(in_range, band, bound(band));
-        low = D::select(in_range, low, bound(low));
-      }
+  if (count <= 0) return;
+  const G q = G::broadcast(job.q);
+  Lanes<G> groups[P::kStages];
+  load_groups(groups, job, lane, q, Groups{});
+  const double* g = job.coefficients + lane;
+  slots<P, Phase::kFill, kMode>(groups, samples, samples, q, false, g);
+  for (int32_t i = 1, next_sub_block = sub_block; i < count; ++i) {
+    const bool switching = i == next_sub_block;
+    if (switching) {
+      next_sub_block += sub_block;
+      g += coefficient_stride;
     }
-    band = bound(band);
-    low = bound(low);
-    prev = guard(prev);
-    band = guard(band);
-    low = guard(low);
+    float* const row = samples + i * stride;
+    slots<P, Phase::kFull, kMode>(groups, row, row - stride, q, switching, g);
   }
-  D::store(job.prev_input + lane, prev);
-  D::store(job.band + lane, band);
-  D::store(job.low + lane, low);
+  float* const last_row = samples + (count - 1) * stride;
+  slots<P, Phase::kDrain, kMode>(groups, last_row, last_row, q, false, g);
+  store_groups(groups, job, lane, Groups{});
 }
 
-template <class D>
-int32_t run_groups(const FilterLaneJob& job, int32_t lane) {
-  for (; lane + D::kWidth <= job.lanes; lane += D::kWidth) {
+template <class P>
+int32_t run_passes(const FilterLaneJob& job, int32_t lane) {
+  for (; lane + P::kWidth <= job.lanes; lane += P::kWidth) {
     switch (job.mode) {
-      case 0: run_group<D, 0>(job, lane); break;
-      case 1: run_group<D, 1>(job, lane); break;
-      case 2: run_group<D, 2>(job, lane); break;
-      default: run_group<D, -1>(job, lane); break;
+      case 0: run_pass<P, 0>(job, lane); break;
+      case 1: run_pass<P, 1>(job, lane); break;
+      case 2: run_pass<P, 2>(job, lane); break;
+      default: run_pass<P, -1>(job, lane); break;
     }
   }
   return lane;
@@ -293,13 +431,16 @@ struct AvxInterleave {
 };
 #endif
 
-// The blocks laid out as the chunk by Interleave, then as many lanes as fit through
-// Wide, the rest through Narrow, a V whose width divides kLaneGroup, and the chunk laid
+// The blocks laid out as the chunk by Interleave, then the lanes through the Pipelines
+// Passes in turn, each taking as many as fit of those the ones before left, the rest
+// through groups of one Narrow, a V whose width divides kLaneGroup, and the chunk laid
 // back out as the blocks.
-template <class Wide, class Narrow, template <class> class Interleave = PlainInterleave>
+template <class Narrow, template <class> class Interleave, class... Passes>
 void run(const FilterLaneJob& job) {
   Interleave<Narrow>::to_chunk(job);
-  run_groups<WideLanes<Narrow, 1>>(job, run_groups<Wide>(job, 0));
+  int32_t lane = 0;
+  ((lane = run_passes<Passes>(job, lane)), ...);
+  run_passes<Pipeline<WideLanes<Narrow, 1>, 0, kSteps>>(job, lane);
   Interleave<Narrow>::to_blocks(job);
 }
 

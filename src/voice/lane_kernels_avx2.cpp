@@ -156,10 +156,12 @@ struct Avx2Window {
   }
 };
 
-using FilterPass = WideLanes<Avx2, 4>;  // 16 lanes per pass
+// 16 lanes per pass, every register a step at a time in step with the others: here that
+// runs faster than a pipeline of stages (see filter_lane_kernel::Pipeline).
+using FilterPass = filter_lane_kernel::Pipeline<WideLanes<Avx2, 4>, 0, filter_lane_kernel::kSteps>;
 
 void run_filter(const FilterLaneJob& job) {
-  filter_lane_kernel::run<FilterPass, Avx2, filter_lane_kernel::AvxInterleave>(job);
+  filter_lane_kernel::run<Avx2, filter_lane_kernel::AvxInterleave, FilterPass>(job);
 }
 // Up to 40 envelope lanes per pass: beyond that, two passes cost less than the values
 // that no longer fit in the registers.

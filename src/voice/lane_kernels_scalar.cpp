@@ -75,9 +75,15 @@ struct ScalarWindow {
   void store(int32_t* to) const { std::copy(slots, slots + kWindowSlots, to); }
 };
 
-using Four = WideLanes<Scalar, 4>;
+// Four lanes per pass, all in step (see filter_lane_kernel::Pipeline): every lane count is a
+// multiple of four. Four groups of one lane, each a stage behind the one before, gave other
+// bits than the native build's in the browser build, so the plain kernel keeps them in step.
+using FilterPass =
+    filter_lane_kernel::Pipeline<WideLanes<Scalar, 4>, 0, filter_lane_kernel::kSteps>;
 
-void run_filter(const FilterLaneJob& job) { filter_lane_kernel::run<Four, Scalar>(job); }
+void run_filter(const FilterLaneJob& job) {
+  filter_lane_kernel::run<Scalar, filter_lane_kernel::PlainInterleave, FilterPass>(job);
+}
 void run_envelope(const EnvelopeLaneJob& job) { envelope_lane_kernel::run<Scalar, 16>(job); }
 
 void run_exp(const double* in, double* out, int32_t count) {

@@ -166,20 +166,26 @@ struct Sse2Window {
   }
 };
 
-// As many filter lanes per pass as the registers hold without spilling the states much:
-// 16 on x86-64 with its 16 vector registers, 8 on 32-bit x86 with its 8.
-#if defined(__x86_64__)
-using FilterPass = WideLanes<Sse2, 8>;
-#else
-using FilterPass = WideLanes<Sse2, 4>;
-#endif
+// The filter lanes in groups of one register, each a stage behind the one before (see
+// filter_lane_kernel::Pipeline): passes of 16 lanes on x86-64 with its 16 vector
+// registers, every step a stage; then of 8 in four stages, the widest on 32-bit x86 with
+// its 8 registers; then of 4 in two. Where the cuts fall is what measured fastest.
+using Sse2Lanes = WideLanes<Sse2, 1>;
+using SixteenLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 1, 2, 3, 4, 5, 6, 7, 8>;
+using EightLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 4, 5, 6, 8>;
+using FourLanes = filter_lane_kernel::Pipeline<Sse2Lanes, 0, 5, 8>;
 
 // Up to 32 envelope lanes per pass, more than the registers hold: the values that do not
 // fit wait in memory between steps, which costs less than a second pass of 32 steps.
 constexpr int32_t kEnvelopePassGroups = 8;
 
 void run_filter(const FilterLaneJob& job) {
-  filter_lane_kernel::run<FilterPass, Sse2, filter_lane_kernel::Sse2Interleave>(job);
+#if defined(__x86_64__)
+  filter_lane_kernel::run<Sse2, filter_lane_kernel::Sse2Interleave, SixteenLanes, EightLanes,
+                          FourLanes>(job);
+#else
+  filter_lane_kernel::run<Sse2, filter_lane_kernel::Sse2Interleave, EightLanes, FourLanes>(job);
+#endif
 }
 void run_envelope(const EnvelopeLaneJob& job) {
   envelope_lane_kernel::run<Sse2, kEnvelopePassGroups>(job);

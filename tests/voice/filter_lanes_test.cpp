@@ -315,6 +315,33 @@ TEST_P(FilterLanesTest, OnlyTheLaneThatRunsAwayIsClampedAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Levels, FilterLanesTest, testing::ValuesIn(lane_test::kLevels),
                          lane_test::level_name);
 
+template <class... Passes>
+void pipelined_filter(const FilterLaneJob& job) {
+  filter_lane_kernel::run<lane_test::Exact, filter_lane_kernel::PlainInterleave, Passes...>(job);
+}
+
+// However a pass cuts the steps into stages and however wide its groups, every lane
+// matches the voice's filter, through a chunk's first samples, where the later groups
+// have not started, and its last, where the earlier ones have finished; so do passes of
+// fewer lanes after it, for the lanes it leaves.
+TEST(FilterLanesPipeline, EveryCutOfTheStepsMatchesTheVoiceFilterBitForBit) {
+  using filter_lane_kernel::Pipeline;
+  using One = WideLanes<lane_test::Exact, 1>;
+  using Two = WideLanes<lane_test::Exact, 2>;
+  const LaneKernels& plain = scalar_lane_kernels();
+  using Sixteen = Pipeline<Two, 0, 1, 2, 3, 4, 5, 6, 7, 8>;
+  for (const auto filter :
+       {&pipelined_filter<Pipeline<One, 0, 1, 2, 3, 4, 5, 6, 7, 8>>,
+        &pipelined_filter<Pipeline<One, 0, 4, 5, 6, 8>>, &pipelined_filter<Pipeline<Two, 0, 3, 8>>,
+        &pipelined_filter<Sixteen, Pipeline<One, 0, 2, 4, 6, 8>, Pipeline<One, 0, 5, 8>>}) {
+    const LaneKernels kernels{filter,       plain.envelope,   plain.exp,
+                              plain.tan_pi, plain.oscillator, plain.coefficients};
+    FilterLanes lanes(kernels);
+    Coverage seen;
+    EXPECT_EQ(first_difference(lanes, 5, 1500, seen), "");
+  }
+}
+
 TEST(FilterLanesMutant, ReciprocalInPlaceOfTheDivisionIsCaught) {
   const LaneKernels& plain = scalar_lane_kernels();
   const LaneKernels mutant{&lane_test::reciprocal_filter,

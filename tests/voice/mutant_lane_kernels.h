@@ -1,4 +1,5 @@
-// Filter lane kernels with one deliberate fault each, for tests that must catch them.
+// Filter lane kernels with one deliberate fault each, for tests that must catch them, and
+// the plain lanes they depart from.
 #pragma once
 
 #include <cmath>
@@ -12,36 +13,43 @@
 
 namespace lane_test {
 
-// The plain lanes with one fault: the per-sample division by 1 + g (q + g) done as a
-// multiplication by its reciprocal, which is off in the last bit now and then.
-struct Reciprocal {
+// Plain lanes of one double; with kReciprocal the one fault: the per-sample division by
+// 1 + g (q + g) done as a multiplication by its reciprocal, off in the last bit now and then.
+template <bool kReciprocal>
+struct OneLane {
   static constexpr int32_t kWidth = 1;
   using Mask = bool;
   double v;
 
-  static Reciprocal broadcast(double x) { return {x}; }
-  static Reciprocal load(const double* p) { return {*p}; }
-  static void store(double* p, Reciprocal a) { *p = a.v; }
-  static Reciprocal load_floats(const float* p) { return {static_cast<double>(*p)}; }
-  static void store_floats(float* p, Reciprocal a) { *p = static_cast<float>(a.v); }
-  friend Reciprocal operator+(Reciprocal a, Reciprocal b) { return {a.v + b.v}; }
-  friend Reciprocal operator-(Reciprocal a, Reciprocal b) { return {a.v - b.v}; }
-  friend Reciprocal operator*(Reciprocal a, Reciprocal b) { return {a.v * b.v}; }
-  friend Reciprocal operator/(Reciprocal a, Reciprocal b) { return {a.v * (1.0 / b.v)}; }
-  static Reciprocal max(Reciprocal a, Reciprocal b) { return {a.v > b.v ? a.v : b.v}; }
-  static Reciprocal min(Reciprocal a, Reciprocal b) { return {a.v < b.v ? a.v : b.v}; }
-  static Reciprocal abs(Reciprocal a) { return {std::fabs(a.v)}; }
-  static Mask le(Reciprocal a, Reciprocal b) { return a.v <= b.v; }
-  static Mask lt(Reciprocal a, Reciprocal b) { return a.v < b.v; }
-  static Mask both(Mask a, Mask b) { return a && b; }
-  static Reciprocal select(Mask m, Reciprocal if_set, Reciprocal if_clear) {
-    return m ? if_set : if_clear;
+  static OneLane broadcast(double x) { return {x}; }
+  static OneLane load(const double* p) { return {*p}; }
+  static void store(double* p, OneLane a) { *p = a.v; }
+  static OneLane load_floats(const float* p) { return {static_cast<double>(*p)}; }
+  static void store_floats(float* p, OneLane a) { *p = static_cast<float>(a.v); }
+  friend OneLane operator+(OneLane a, OneLane b) { return {a.v + b.v}; }
+  friend OneLane operator-(OneLane a, OneLane b) { return {a.v - b.v}; }
+  friend OneLane operator*(OneLane a, OneLane b) { return {a.v * b.v}; }
+  friend OneLane operator/(OneLane a, OneLane b) {
+    if constexpr (kReciprocal) return {a.v * (1.0 / b.v)};
+    return {a.v / b.v};
   }
+  static OneLane max(OneLane a, OneLane b) { return {a.v > b.v ? a.v : b.v}; }
+  static OneLane min(OneLane a, OneLane b) { return {a.v < b.v ? a.v : b.v}; }
+  static OneLane abs(OneLane a) { return {std::fabs(a.v)}; }
+  static Mask le(OneLane a, OneLane b) { return a.v <= b.v; }
+  static Mask lt(OneLane a, OneLane b) { return a.v < b.v; }
+  static Mask both(Mask a, Mask b) { return a && b; }
+  static OneLane select(Mask m, OneLane if_set, OneLane if_clear) { return m ? if_set : if_clear; }
   static bool all(Mask m) { return m; }
 };
 
+using Reciprocal = OneLane<true>;
+using Exact = OneLane<false>;
+
 inline void reciprocal_filter(const FilterLaneJob& job) {
-  filter_lane_kernel::run<WideLanes<Reciprocal, 4>, Reciprocal>(job);
+  filter_lane_kernel::run<
+      Reciprocal, filter_lane_kernel::PlainInterleave,
+      filter_lane_kernel::Pipeline<WideLanes<Reciprocal, 4>, 0, filter_lane_kernel::kSteps>>(job);
 }
 
 // The coefficient kernel's steps one value at a time, the cutoff's floor applied or not,
